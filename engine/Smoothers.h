@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// The engine's small smoothers: the one-pole smoother of band gains and crossfade factors, the
+// snapping glide of the crossover frequencies and the linear dim ramp. Plain values, held by value
+// inside the plug-in instance.
+//
+// Set-up (Init, SetTime) runs at construction or reset. Process runs every sample:
+// Audio thread. No allocation, no system calls; the caller holds the engine lock.
+
+// Per-sample coefficient of an exponential approach that shrinks the distance to a fixed target
+// to a tenth after `seconds`: c^(seconds * sampleRate) = 1/10.
+inline double SmootherCoefficient(double seconds, double sampleRate) noexcept
+{
+  return std::pow(10.0, -1.0 / (seconds * sampleRate));
+}
+
+struct IOnePoleSmoother
+{
+  double mCoef = 0.0;
+  double mState = 0.0;
+
+  // The order of operations is part of the result: (state - target) * c + target lands exactly on
+  // the target once the distance falls below half an ulp of it, and the crossfades that test for
+  // 0.0 and 1.0 rely on that.
+  double Process(double target) noexcept
+  {
+    mState = (mState - target) * mCoef + target;
+    return mState;
+  }
+
+  // Leaves the state alone, so a change of sample rate does not jump the smoothed value.
+  void SetTime(double seconds, double sampleRate) noexcept { mCoef = SmootherCoefficient(seconds, sampleRate); }
+};
+
+struct ISnapSmoother
+{
+  double mValue = 0.0;
+  double mThreshold = 1.0;
+  double mCoef = 0.0;
+  bool mChanged = false;
+  uint32_t mState = 0; // 0 while gliding or just initialised, 1 once settled
+
+  // mChanged is left as it was; with mState 0 the next step reports a change in any case.
+  void Init(double value, double threshold, double seconds, double sampleRate) noexcept
+  {
+    mValue = value;
+    mThreshold = threshold;
+    mCoef = SmootherCoefficient(seconds, sampleRate);
+    mState = 0;
+  }
+
+  // A glide ends with one extra step that lands on the target and still reports a change; only
+  // the step after that reports none. A distance that is not a number takes the snapping branch
+  // (the comparison is false), so a NaN value or target never sticks in the glide.
+  double Process(double target) noexcept
+  {
+    const double d = mValue - target;
+    if (std::fabs(d) > mThreshold)
+    {
+      mValue = target + d * mCoef;
+      mChanged = true;
+      mState = 0;
+    }
+    else if (mState == 1)
+    {
+      mValue = target;
+      mChanged = false;
+    }
+    else
+    {
+      mValue = target;
+      mChanged = true;
+      mState = 1;
+    }
+    return mValue;
+  }
+};
+
+struct ILinearRamp
+{
+  double mTimeMs = 0.0; // 1000 once set up; doubles as the "set up" mark
+  double mStep = 0.0;
+  int32_t mLength = 0;
+  int32_t mCounter = 0;
+  double mValue = 0.0;
+  double mStart = 0.0;
+  double mEnd = 0.0;
+
+  // Runs once: later calls, whatever the sample rate, change nothing, so the ramp keeps the length
+  // in samples of its first set-up. A mark that is not a number counts as not set up.
+  void Init(double sampleRate) noexcept
+  {
+    if (mTimeMs == 1000.0)
+      return;
+    mTimeMs = 1000.0;
+    mLength = static_cast<int32_t>(sampleRate);
+    mStep = 1.0 / mLength;
+    mEnd = 1.0;
+    mValue = 1.0;
+    mStart = 1.0;
+    mCounter = 0;
+  }
+
+  // A new target restarts a full-length ramp from the value reached; the same target again does
+  // nothing, also mid-ramp. NaN on either side compares unequal and restarts.
+  void SetTarget(double target) noexcept
+  {
+    if (mEnd == target)
+      return;
+    mStart = mValue;
+    mEnd = target;
+    mCounter = 0;
+  }
+
+  // mLength equal steps of (end - start) / length reach the end up to rounding; the step after
+  // that pins the value to the end exactly and holds the counter there.
+  double Process() noexcept
+  {
+    mValue = (mEnd - mStart) * mStep + mValue;
+    const int32_t c = mCounter;
+    mCounter = c + 1;
+    if (c >= mLength)
+    {
+      mValue = mEnd;
+      mCounter = mLength;
+    }
+    return mValue;
+  }
+};
