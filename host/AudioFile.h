@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Whole audio files in memory, one vector of samples per channel.
+struct IAudioData
+{
+  double sampleRate = 0.0;
+  std::vector<std::vector<double>> channels;
+
+  int NChannels() const { return static_cast<int>(channels.size()); }
+  long NFrames() const { return channels.empty() ? 0 : static_cast<long>(channels[0].size()); }
+};
+
+// Reads any file libsndfile reads. On failure returns false and says why in error.
+bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error);
+
+// Writes 32-bit float WAV. The file is written under a temporary name in the
+// folder of path and renamed over path only when complete, so a failed write
+// never leaves a partial file nor destroys an existing one.
+bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error);
