@@ -22,12 +22,16 @@ struct IOnePoleSmoother
   double mCoef = 0.0;
   double mState = 0.0;
 
-  // The order of operations is part of the result: (state - target) * c + target lands exactly on
-  // the target once the distance falls below half an ulp of it, and the crossfades that test for
-  // 0.0 and 1.0 rely on that.
+  // The order of operations is part of the result: (state - target) * c + target.
+  // Trap: with c > 0.5 that form alone never arrives. One ulp short of the target, the distance
+  // times c rounds back to the same ulp (1 - 2^-53 stays 1 - 2^-53 on the way to 1.0, the smallest
+  // denormal stays on the way to 0.0), and a crossfade by a factor stuck there never gives exactly
+  // the signal it fades to. So a step that would leave the state where it is lands on the target;
+  // every step before that is the plain form, bit for bit.
   double Process(double target) noexcept
   {
-    mState = (mState - target) * mCoef + target;
+    const double next = (mState - target) * mCoef + target;
+    mState = next == mState ? target : next;
     return mState;
   }
 
