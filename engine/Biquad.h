@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// One second-order section in direct form I, with its own state.
+// One second-order section in direct form I, with its own state (Part 1.102).
 // Processing: audio thread. No allocation, no system calls.
 
 enum EBiquadType : uint32_t
@@ -55,8 +55,24 @@ struct INyquistQEntry
   double multiplier; // Q multiplier, three decimals
 };
 
-// The Q correction table read by the designs with a prescribed Nyquist gain.
+// The Q correction table read by the designs with a prescribed Nyquist gain (types 9 to 11):
+// kNyquistQCorrectionSize entries. Built once, on the first call, thread-safely (a function-local
+// static); every later call returns the same table. See Biquad.cpp for how the multipliers between
+// the rows the Part lists are made.
 const INyquistQEntry* NyquistQCorrection();
+
+// The same table under the Part's name: kNyquistQCorrection[k] is entry k (0 <= k < 22041).
+// Constant-initialised, so it can be read at any time, also during static initialisation.
+struct INyquistQCorrectionTable
+{
+  const INyquistQEntry& operator[](int k) const { return NyquistQCorrection()[k]; }
+};
+constexpr INyquistQCorrectionTable kNyquistQCorrection{};
+
+// The entry of kNyquistQCorrection a design of types 9 to 11 reads: (frequency / sampleRate × 44100
+// − 10) truncated toward zero, limited to 0..22040; a value outside the 32-bit range (or NaN) counts
+// as below 0.
+int NyquistQIndex(double frequency, double sampleRate);
 
 struct IBiquad
 {
@@ -67,9 +83,44 @@ struct IBiquad
   double mCoeffs[kNumBiquadCoeffs] = {};
   uint32_t mType = 0;
 
+  // Clears the state, all six coefficients (a0 included) and the type.
   void Reset();
+
+  // Replaces mType and mCoeffs; leaves the state alone. frequency and sampleRate in Hz, gain in dB.
   void Design(uint32_t type, double frequency, double gain, double q, double sampleRate);
 
   // Audio thread. No allocation, no system calls.
-  double Process(double input);
+  double Process(double input)
+  {
+    const double b0 = mCoeffs[kB0], b1 = mCoeffs[kB1], b2 = mCoeffs[kB2];
+    const double a1 = mCoeffs[kA1], a2 = mCoeffs[kA2];
+    const double x = input + kDenormalOffset;
+    const double y = b0 * x + b1 * mX1 + b2 * mX2 - a1 * mY1 - a2 * mY2 + kDenormalOffset;
+    mX2 = mX1;
+    mX1 = x;
+    mY2 = mY1;
+    mY1 = y;
+    if (mType == kBiquadLowPass2x)
+    {
+      // The inserted zero sample of a stream at twice the rate, plus the offset.
+      const double x2 = kDenormalOffset;
+      const double y2 = b0 * x2 + b1 * mX1 + b2 * mX2 - a1 * mY1 - a2 * mY2 + kDenormalOffset;
+      mX2 = mX1;
+      mX1 = x2;
+      mY2 = mY1;
+      mY1 = y2;
+      return 2.0 * y;
+    }
+    if (mType == kBiquadFirstOrderLowPass2x)
+    {
+      // The input repeated (the offset is not added again).
+      const double y2 = b0 * x + b1 * mX1 + b2 * mX2 - a1 * mY1 - a2 * mY2 + kDenormalOffset;
+      mX2 = mX1;
+      mX1 = x;
+      mY2 = mY1;
+      mY1 = y2;
+      return y2;
+    }
+    return y;
+  }
 };

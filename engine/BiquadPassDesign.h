@@ -1,0 +1,92 @@
+#pragma once
+
+// The pieces of IBiquad::Design for kBiquadLowPass and kBiquadHighPass, shared by IBiquad::Design
+// and by the crossover bank's design shortcut (Part 1.104), so that both evaluate the very same
+// expressions in the same order and give bit-identical coefficients (the build never fuses
+// multiply-adds: -ffp-contract=off).
+//
+// IBiquad::Design for types 1 and 2 is exactly:
+//   w0 = BiquadW0(frequency, sampleRate); s = sin(w0); c = cos(w0)   (BiquadSinCos)
+//   alpha = BiquadAlpha(s, q)
+//   raw = BiquadPassDenominator(c, alpha) + BiquadLowPassNumerator(c) or BiquadHighPassNumerator(c)
+//   mCoeffs = BiquadNormalise(raw)
+// The low-pass and the high-pass at one frequency and Q share w0, s, c, alpha and the raw
+// denominator; the bank computes those once and both numerators from them.
+
+#include "engine/Biquad.h"
+
+#include <cmath>
+
+namespace talvo_biquad
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+// w0 = 2π × frequency / sampleRate, evaluated left to right.
+inline double BiquadW0(double frequency, double sampleRate)
+{
+  return 2.0 * kPi * frequency / sampleRate;
+}
+
+struct ISinCos
+{
+  double s;
+  double c;
+};
+
+inline ISinCos BiquadSinCos(double w0)
+{
+  return {std::sin(w0), std::cos(w0)};
+}
+
+// α = sin(w0) / (2q).
+inline double BiquadAlpha(double sinW0, double q)
+{
+  return sinW0 / (2.0 * q);
+}
+
+// The raw coefficients below are written in the order of mCoeffs: a0, a1, a2, b0, b1, b2.
+
+// a0 = 1 + α, a1 = −2c, a2 = 1 − α (types 1, 2, 5 to 8, 12).
+inline void BiquadPassDenominator(double c, double alpha, double* raw)
+{
+  raw[kA0] = 1.0 + alpha;
+  raw[kA1] = -2.0 * c;
+  raw[kA2] = 1.0 - alpha;
+}
+
+// Type 2: b0 = (1 − c)/2, b1 = 1 − c, b2 = (1 − c)/2.
+inline void BiquadLowPassNumerator(double c, double* raw)
+{
+  raw[kB0] = (1.0 - c) / 2.0;
+  raw[kB1] = 1.0 - c;
+  raw[kB2] = (1.0 - c) / 2.0;
+}
+
+// Type 1: b0 = (1 + c)/2, b1 = −(1 + c), b2 = (1 + c)/2.
+inline void BiquadHighPassNumerator(double c, double* raw)
+{
+  raw[kB0] = (1.0 + c) / 2.0;
+  raw[kB1] = -(1.0 + c);
+  raw[kB2] = (1.0 + c) / 2.0;
+}
+
+// Step 4 of the design: when the raw a0 is neither 0 nor NaN, each of the six coefficients is the
+// raw value divided by the raw a0; otherwise a0 = 1 and the other five are 0.
+inline void BiquadNormalise(const double* raw, double* coeffs)
+{
+  const double a0 = raw[kA0];
+  if (a0 != 0.0 && a0 == a0)
+  {
+    for (int i = 0; i < kNumBiquadCoeffs; ++i)
+      coeffs[i] = raw[i] / a0;
+  }
+  else
+  {
+    coeffs[kA0] = 1.0;
+    for (int i = 1; i < kNumBiquadCoeffs; ++i)
+      coeffs[i] = 0.0;
+  }
+}
+
+} // namespace talvo_biquad
