@@ -43,7 +43,10 @@ double KaiserBeta(EWindowType kind)
   }
 }
 
-bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+bool IsPowerOfTwo(int32_t n)
+{
+  return n > 0 && (n & (n - 1)) == 0;
+}
 
 // One pair at a time, read whole before either result is written, so that in-place and overlapping
 // conversions stay exact.
@@ -291,16 +294,20 @@ bool RealFFT(double* data, int32_t n, int32_t sign)
 
 void RectToPolar(const double* src, int32_t srcOffset, double* dst, int32_t dstOffset, int32_t count)
 {
-  ConvertPairs(src, srcOffset, dst, dstOffset, count, [](double re, double im, double& mag, double& phase) {
-    mag = std::sqrt(re * re + im * im);
-    phase = std::atan2(im, re);
-  });
+  ConvertPairs(src, srcOffset, dst, dstOffset, count,
+               [](double re, double im, double& mag, double& phase)
+               {
+                 mag = std::sqrt(re * re + im * im);
+                 phase = std::atan2(im, re);
+               });
 }
 
 void PolarToRect(const double* src, int32_t srcOffset, double* dst, int32_t dstOffset, int32_t count)
 {
-  ConvertPairs(src, srcOffset, dst, dstOffset, count, [](double mag, double phase, double& re, double& im) {
-    re = mag * std::cos(phase);
-    im = mag * std::sin(phase);
-  });
+  ConvertPairs(src, srcOffset, dst, dstOffset, count,
+               [](double mag, double phase, double& re, double& im)
+               {
+                 re = mag * std::cos(phase);
+                 im = mag * std::sin(phase);
+               });
 }

@@ -109,20 +109,26 @@ TEST(Sinc, IsOneNearZeroAndSinOverXElsewhere)
 TEST(MakeWindow, EveryKindFollowsItsFormula)
 {
   using Formula = std::function<double(int i, int n)>;
-  auto cosines = [](std::vector<double> a) {
-    return Formula([a](int i, int n) {
-      const double t = 2.0 * kPi * i / (n - 1);
-      double v = 0.0;
-      for (size_t k = 0; k < a.size(); ++k)
-        v += a[k] * std::cos(static_cast<double>(k) * t);
-      return v;
-    });
+  auto cosines = [](std::vector<double> a)
+  {
+    return Formula(
+        [a](int i, int n)
+        {
+          const double t = 2.0 * kPi * i / (n - 1);
+          double v = 0.0;
+          for (size_t k = 0; k < a.size(); ++k)
+            v += a[k] * std::cos(static_cast<double>(k) * t);
+          return v;
+        });
   };
-  auto kaiser = [](double beta) {
-    return Formula([beta](int i, int n) {
-      const double x = static_cast<double>(i - n / 2) / (n - 1);
-      return std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - x * x)) / std::cyl_bessel_i(0.0, beta);
-    });
+  auto kaiser = [](double beta)
+  {
+    return Formula(
+        [beta](int i, int n)
+        {
+          const double x = static_cast<double>(i - n / 2) / (n - 1);
+          return std::cyl_bessel_i(0.0, beta * std::sqrt(1.0 - x * x)) / std::cyl_bessel_i(0.0, beta);
+        });
   };
   struct Case
   {
@@ -143,18 +149,20 @@ TEST(MakeWindow, EveryKindFollowsItsFormula)
        cosines({0.358750287312166, -0.4882901074726, 0.141279712970519, -0.011679892244715})},
       {kWindowFlatTop, cosines({1.0, -1.93, 1.29, -0.388, 0.028})},
       {kWindowHannSquared,
-       [](int i, int n) {
+       [](int i, int n)
+       {
          const double s = std::sin(kPi * i / (n - 1));
          return s * s * s * s;
        }},
       {kWindowSinc,
-       [](int i, int n) {
+       [](int i, int n)
+       {
          const double u = (i - 0.5 * n) / (4.0 * kPi);
          return u == 0.0 ? 1.0 : std::sin(u) / u;
        }},
-      {kWindowBlackmanHarris7, cosines({0.2712203605850388, -0.4334446123274422, 0.2180041228929303,
-                                        -0.06578534329560609, 0.01076186730534183, -0.0007700127105808265,
-                                        1.368088305992921e-5})},
+      {kWindowBlackmanHarris7,
+       cosines({0.2712203605850388, -0.4334446123274422, 0.2180041228929303, -0.06578534329560609,
+                0.01076186730534183, -0.0007700127105808265, 1.368088305992921e-5})},
   };
   for (const Case& c : kCases)
   {
@@ -255,7 +263,8 @@ TEST(MakeWindow, KaiserPeaksAtOneInTheMiddleAndEndsHigh)
     EWindowType kind;
     double beta;
   };
-  const Case kCases[] = {{kWindowKaiser4, 4.0}, {kWindowKaiser5, 5.0}, {kWindowKaiser6, 6.0}, {kWindowKaiser8, 8.0}};
+  const Case kCases[] = {
+      {kWindowKaiser4, 4.0}, {kWindowKaiser5, 5.0}, {kWindowKaiser6, 6.0}, {kWindowKaiser8, 8.0}};
   for (const Case& c : kCases)
   {
     for (int n : {8, 9, 64, 4097})
@@ -440,8 +449,8 @@ TEST(PolarConversion, OverlappingMovesReadEveryPairBeforeOverwritingIt)
     int32_t dstShift; // destination pointer = buffer + dstShift
   };
   const Case kCases[] = {
-      {"up by one pair", 0, 2, 0},   {"down by one pair", 4, 2, 0}, {"up by three pairs", 1, 7, 0},
-      {"in place", 2, 2, 0},         {"up by one value", 0, 1, 0},  {"down by one value", 3, 2, 0},
+      {"up by one pair", 0, 2, 0},    {"down by one pair", 4, 2, 0},    {"up by three pairs", 1, 7, 0},
+      {"in place", 2, 2, 0},          {"up by one value", 0, 1, 0},     {"down by one value", 3, 2, 0},
       {"other pointer, up", 0, 0, 3}, {"other pointer, down", 5, 0, 2},
   };
   const int32_t count = 8;
