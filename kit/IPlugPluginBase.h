@@ -1,0 +1,103 @@
+#pragma once
+
+#include "kit/IPlugConfig.h"
+#include "kit/IPlugEditorDelegate.h"
+#include "kit/IPlugStructs.h"
+#include "kit/WDLString.h"
+
+#include <atomic>
+#include <string>
+
+namespace iplug
+{
+// The plug-in's identity and configuration, the host it runs in, its preset slots and the default
+// state serialisation.
+class IPluginBase : public IGEditorDelegate
+{
+public:
+  IPluginBase(const IPlugConfig& config, EAPI api);
+  ~IPluginBase() override;
+
+  // Any thread: identity from the configuration, byte for byte.
+  const char* GetPluginName() const { return mPluginName.c_str(); }
+  const char* GetProductName() const { return mProductName.c_str(); }
+  const char* GetMfrName() const { return mMfrName.c_str(); }
+  const char* GetBundleID() const { return mBundleID.c_str(); }
+  int GetUniqueID() const { return mUniqueID; }
+  int GetMfrID() const { return mMfrID; }
+  // Any thread: the packed version (major << 16 | minor << 8 | patch), or its decimal form
+  // (2.7.7 -> 20707).
+  int GetPluginVersion(bool decimal) const;
+  void GetPluginVersionParts(int& major, int& minor, int& patch) const;
+  // Any thread: "v<major>.<minor>.<patch>".
+  void GetPluginVersionStr(WDL_String& str) const;
+  bool DoesStateChunks() const { return mStateChunks; }
+  int GetPluginType() const { return mPlugType; }
+
+  // Any thread: editor size and limits from the configuration.
+  int GetEditorWidth() const { return mEditorWidth; }
+  int GetEditorHeight() const { return mEditorHeight; }
+  int GetMinWidth() const { return mMinWidth; }
+  int GetMaxWidth() const { return mMaxWidth; }
+  int GetMinHeight() const { return mMinHeight; }
+  int GetMaxHeight() const { return mMaxHeight; }
+  bool GetHostResizeEnabled() const { return mHostResize; }
+
+  // Any thread: whether the plug-in offers the host an editor. Main thread, during construction:
+  // the plug-in may switch it off after the base is built.
+  bool HasUI() const { return mHasUI; }
+  void SetHasUI(bool hasUI) { mHasUI = hasUI; }
+
+  // Any thread.
+  EAPI GetAPI() const { return mAPI; }
+  const char* GetAPIString() const;
+  const char* GetArchStr() const;
+
+  // Any thread (one atomic load): kHostUninit until the kit has identified the host.
+  EHost GetHost() const { return static_cast<EHost>(mHost.load(std::memory_order_relaxed)); }
+  int GetHostVersion() const { return mHostVersion.load(std::memory_order_relaxed); }
+  // Host side (the wrapper, at host initialisation): identifies the host from its name.
+  void SetHost(const char* hostName, int version);
+  // Any thread: the identifier whose search word the lower-cased name contains (0 for none, and
+  // for a null name).
+  static EHost LookUpHost(const char* hostName);
+
+  // Thread of the host's state call. The default writes every parameter value as a double, in
+  // index order; returns false when nothing could be written.
+  virtual bool SerializeState(IStateChunk& chunk) const;
+  // Reads what SerializeState wrote from startPos on; returns the position after it, or -1 when
+  // the chunk ends early (the parameters read before that keep their new values).
+  virtual int UnserializeState(const IStateChunk& chunk, int startPos);
+
+  // Main thread: the kit's preset slots (nPresets of them, each "empty" and not initialised).
+  int NPresets() const { return mPresets.GetSize(); }
+  IPreset* GetPreset(int idx) const { return mPresets.Get(idx); }
+
+protected:
+  bool SerializeParams(IStateChunk& chunk) const;
+  int UnserializeParams(const IStateChunk& chunk, int startPos);
+
+private:
+  std::string mPluginName;
+  std::string mProductName;
+  std::string mMfrName;
+  std::string mBundleID;
+  int mVersion;
+  int mUniqueID;
+  int mMfrID;
+  bool mStateChunks;
+  int mPlugType;
+  bool mHasUI;
+  int mEditorWidth;
+  int mEditorHeight;
+  int mMinWidth;
+  int mMaxWidth;
+  int mMinHeight;
+  int mMaxHeight;
+  bool mHostResize;
+  EAPI mAPI;
+  std::atomic<int> mHost{kHostUninit};
+  std::atomic<int> mHostVersion{0};
+  WDL_PtrList<IPreset> mPresets;
+};
+} // namespace iplug
