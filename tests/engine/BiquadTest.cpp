@@ -49,44 +49,6 @@ IBiquad Designed(uint32_t type, double f, double gain, double q, double fs)
   return b;
 }
 
-// The straightforward evaluation of one step of the Part's formula, written independently of
-// IBiquad::Process: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, in that order, plus the offsets.
-struct IReferenceSection
-{
-  double c[6] = {};
-  uint32_t type = 0;
-  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-  double Step(double x)
-  {
-    double y = c[kB0] * x;
-    y = y + c[kB1] * x1;
-    y = y + c[kB2] * x2;
-    y = y - c[kA1] * y1;
-    y = y - c[kA2] * y2;
-    y = y + 1e-24;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-
-  double Process(double input)
-  {
-    const double x = input + 1e-24;
-    const double y = Step(x);
-    if (type == 12)
-    {
-      Step(1e-24);
-      return 2.0 * y;
-    }
-    if (type == 15)
-      return Step(x);
-    return y;
-  }
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -426,7 +388,7 @@ TEST(Biquad, RedesignKeepsTheState)
   }
   // The next sample continues from that state with the new coefficients.
   b.Design(kBiquadHighPass, 2500.0, 0.0, 1.1, 96000.0);
-  IReferenceSection r;
+  ReferenceSection r;
   std::memcpy(r.c, b.mCoeffs, sizeof r.c);
   r.type = b.mType;
   r.x1 = x1;
@@ -463,7 +425,7 @@ TEST(Biquad, ProcessingIsBitExactWithTheFormula)
   for (const ICase& c : cases)
   {
     IBiquad b = Designed(c.type, c.f, c.gain, c.q, c.fs);
-    IReferenceSection r;
+    ReferenceSection r;
     std::memcpy(r.c, b.mCoeffs, sizeof r.c);
     r.type = c.type;
     for (int i = 0; i < 400; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Frequency responses computed from designed coefficients, and a small FFT, for the filter tests.
+// Frequency responses computed from designed coefficients, a straightforward reference evaluation
+// of a section, and a small FFT, for the filter tests.
 
 #include "engine/Biquad.h"
 #include "engine/LinkwitzRileyFilter.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace talvo_test
@@ -47,6 +49,59 @@ inline Complex FilterResponse(const ILinkwitzRileyFilter& f, int32_t slopeIndex,
     h *= SectionResponse(f.mSections[i], w);
   return h;
 }
+
+// The straightforward evaluation of the Part's formula, written independently of IBiquad::Process:
+// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed in that order, plus the offsets; types 12 and 15
+// run twice per sample.
+struct ReferenceSection
+{
+  double c[6] = {};
+  uint32_t type = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+  // Takes the coefficients, type and state of a section.
+  static ReferenceSection Of(const IBiquad& b)
+  {
+    ReferenceSection r;
+    for (int i = 0; i < 6; ++i)
+      r.c[i] = b.mCoeffs[i];
+    r.type = b.mType;
+    r.x1 = b.mX1;
+    r.x2 = b.mX2;
+    r.y1 = b.mY1;
+    r.y2 = b.mY2;
+    return r;
+  }
+
+  double Step(double x)
+  {
+    double y = c[kB0] * x;
+    y = y + c[kB1] * x1;
+    y = y + c[kB2] * x2;
+    y = y - c[kA1] * y1;
+    y = y - c[kA2] * y2;
+    y = y + 1e-24;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+
+  double Process(double input)
+  {
+    const double x = input + 1e-24;
+    const double y = Step(x);
+    if (type == 12)
+    {
+      Step(1e-24);
+      return 2.0 * y;
+    }
+    if (type == 15)
+      return Step(x);
+    return y;
+  }
+};
 
 inline double Db(double magnitude)
 {
