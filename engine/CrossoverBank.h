@@ -25,8 +25,14 @@ struct ICrossoverPair
   ICrossoverPair();
   void Reset();
 
-  // Audio thread: the pair used as an all-pass, LP(v) + HP(v).
-  double AllPass(int32_t slopeIndex, double v);
+  // Audio thread: the pair used as an all-pass: runs the low-pass, then the high-pass on the same
+  // input, and returns the sum of the two outputs.
+  double AllPass(int32_t slopeIndex, double v)
+  {
+    const double lp = mLowPass.Process(slopeIndex, v);
+    const double hp = mHighPass.Process(slopeIndex, v);
+    return lp + hp;
+  }
 };
 
 // One channel split into two to five bands at f1 < f2 < f3 < f4.
@@ -40,8 +46,15 @@ struct ICrossoverBank
   ICrossoverBank();
   void Reset();
 
-  // Designs all 18 filters; keeps every section's state.
+  // Designs all 18 filters; keeps every section's state and leaves mSlope alone. The coefficients
+  // are bit-identical to SetCrossoverFrequenciesNaive's.
   void SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4, double sampleRate);
+
+  // The same design done the plain way: ILinkwitzRileyFilter::Design for the 18 filters in the
+  // Part's order (S0..S3, A0..A4; low-pass, then high-pass), 288 section designs. The reference for
+  // the tests and the benchmark.
+  void SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
+                                    double sampleRate);
 
   // Audio thread. No allocation, no system calls; the caller holds the engine lock.
   void ProcessSample(uint32_t slopeIndex, int32_t numBands, double input);
