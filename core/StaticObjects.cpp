@@ -55,8 +55,8 @@ template <void (*kFreeChain)(StaticRecord)> void FreeList(StaticRecord* head)
   *head = nullptr;
 }
 
-// Runs when the library is loaded. With static linking this file is pulled in only through a
-// reference to one of its symbols; the plug-in library keeps it by linking the core whole.
+// Runs when the library is loaded. From a static archive this file is linked only when something
+// refers to one of its symbols, or when the archive is linked whole.
 const bool gStaticTablesReady = (InitStaticTables(), true);
 } // namespace
 

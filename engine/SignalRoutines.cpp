@@ -167,21 +167,22 @@ bool ComplexFFT(double* data, int32_t n, int32_t sign)
   if (!IsPowerOfTwo(n))
     return false;
 
-  // Positions below are counted from 1, as in the classic formulation; d(p) is data[p - 1].
-  const int32_t nn = 2 * n;
-  auto d = [data](int32_t p) -> double& { return data[p - 1]; };
+  // Positions below are counted from 1, as in the classic formulation; d(p) is data[p - 1]. They run
+  // to 2n, which for the largest power of two of n no longer fits in 32 bits.
+  const int64_t nn = 2 * static_cast<int64_t>(n);
+  auto d = [data](int64_t p) -> double& { return data[p - 1]; };
 
   // Bit reversal: j runs through the bit-reversed counterparts of i, one pair (two positions) at a
   // time; each exchange happens once, from the lower position.
-  int32_t j = 1;
-  for (int32_t i = 1; i < nn; i += 2)
+  int64_t j = 1;
+  for (int64_t i = 1; i < nn; i += 2)
   {
     if (j > i)
     {
       std::swap(d(j), d(i));
       std::swap(d(j + 1), d(i + 1));
     }
-    int32_t m = n;
+    int64_t m = n;
     while (m >= 2 && j > m)
     {
       j -= m;
@@ -193,21 +194,21 @@ bool ComplexFFT(double* data, int32_t n, int32_t sign)
   // Danielson-Lanczos butterflies. The twiddle w = e^(iθm) advances by the recurrence
   // w' = w + w·(wpr + i·wpi) with wpr = cos θ − 1 = −2 sin²(θ/2), which keeps its accuracy for small
   // θ where cos θ − 1 computed directly would cancel.
-  int32_t mmax = 2;
+  int64_t mmax = 2;
   while (nn > mmax)
   {
-    const int32_t step = 2 * mmax;
+    const int64_t step = 2 * mmax;
     const double theta = static_cast<double>(sign) * kTwoPi / static_cast<double>(mmax);
     const double wt = std::sin(0.5 * theta);
     const double wpr = -2.0 * wt * wt;
     const double wpi = std::sin(theta);
     double wr = 1.0;
     double wi = 0.0;
-    for (int32_t m = 1; m < mmax; m += 2)
+    for (int64_t m = 1; m < mmax; m += 2)
     {
-      for (int32_t i = m; i <= nn; i += step)
+      for (int64_t i = m; i <= nn; i += step)
       {
-        const int32_t k = i + mmax;
+        const int64_t k = i + mmax;
         const double tr = wr * d(k) - wi * d(k + 1);
         const double ti = wr * d(k + 1) + wi * d(k);
         d(k) = d(i) - tr;
@@ -225,7 +226,7 @@ bool ComplexFFT(double* data, int32_t n, int32_t sign)
   if (sign == -1)
   {
     const double scale = 1.0 / static_cast<double>(n);
-    for (int32_t i = 0; i < nn; ++i)
+    for (int64_t i = 0; i < nn; ++i)
       data[i] *= scale;
   }
   return true;
