@@ -128,6 +128,11 @@ int NyquistQIndex(double frequency, double sampleRate)
 // ---------------------------------------------------------------------------------------------------
 // IBiquad
 
+ISinCos talvo_biquad::BiquadSinCos(double w0)
+{
+  return {std::sin(w0), std::cos(w0)};
+}
+
 void IBiquad::Reset()
 {
   mX1 = 0.0;

@@ -34,10 +34,10 @@ struct ISinCos
   double c;
 };
 
-inline ISinCos BiquadSinCos(double w0)
-{
-  return {std::sin(w0), std::cos(w0)};
-}
+// sin(w0) and cos(w0). Defined once, out of line, in Biquad.cpp: IBiquad::Design and the bank's
+// shortcut then call the very same code (the compiler may turn a sin/cos pair into one sincos
+// call; with one definition that choice is the same for both).
+ISinCos BiquadSinCos(double w0);
 
 // α = sin(w0) / (2q).
 inline double BiquadAlpha(double sinW0, double q)
@@ -86,6 +86,44 @@ inline void BiquadNormalise(const double* raw, double* coeffs)
     coeffs[kA0] = 1.0;
     for (int i = 1; i < kNumBiquadCoeffs; ++i)
       coeffs[i] = 0.0;
+  }
+}
+
+// The low-pass and the high-pass at one frequency and Q, normalised, in one go: exactly what
+// BiquadPassDenominator, BiquadLowPassNumerator / BiquadHighPassNumerator and BiquadNormalise give
+// for each of them (the same expressions on the same values, so the same bits), with the shared
+// denominator computed and divided once.
+inline void BiquadPassPair(double c, double alpha, double* lp, double* hp)
+{
+  double den[kNumBiquadCoeffs];
+  BiquadPassDenominator(c, alpha, den);
+  const double a0 = den[kA0];
+  if (a0 != 0.0 && a0 == a0)
+  {
+    double lpRaw[kNumBiquadCoeffs], hpRaw[kNumBiquadCoeffs];
+    BiquadLowPassNumerator(c, lpRaw);
+    BiquadHighPassNumerator(c, hpRaw);
+    for (int i = kA0; i <= kA2; ++i)
+    {
+      const double v = den[i] / a0;
+      lp[i] = v;
+      hp[i] = v;
+    }
+    for (int i = kB0; i <= kB2; ++i)
+    {
+      lp[i] = lpRaw[i] / a0;
+      hp[i] = hpRaw[i] / a0;
+    }
+  }
+  else
+  {
+    lp[kA0] = 1.0;
+    hp[kA0] = 1.0;
+    for (int i = 1; i < kNumBiquadCoeffs; ++i)
+    {
+      lp[i] = 0.0;
+      hp[i] = 0.0;
+    }
   }
 }
 

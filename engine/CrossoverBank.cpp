@@ -1,5 +1,10 @@
 #include "engine/CrossoverBank.h"
 
+#include "engine/BiquadPassDesign.h"
+
+#include <cstdint>
+#include <cstring>
+
 // ---------------------------------------------------------------------------------------------------
 // ICrossoverPair
 
@@ -50,10 +55,133 @@ void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1
   }
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The design shortcut
+//
+// The 18 filters of a bank are low-passes and high-passes at four frequencies, and within one slope
+// index their 16 sections use at most nine distinct Qs (s + 1 Butterworth Qs and 1/√2 for the idle
+// pairs; a single Q above slope index 7). So instead of 288 section designs, each with a sine, a
+// cosine and six divisions, the bank computes w0, sin and cos once per distinct frequency, the
+// low-pass and high-pass coefficients once per distinct (frequency, Q) with the shared α and
+// denominator, and copies them into the sections. Every value is computed by the same inline
+// routines IBiquad::Design uses (engine/BiquadPassDesign.h), in the same order, so the result is
+// bit-identical to ILinkwitzRileyFilter::Design on each filter (a test checks this).
+
+namespace
+{
+
+constexpr int kNumPairs = 9;                                 // S0..S3, A0..A4
+constexpr int kPairFreq[kNumPairs] = {0, 1, 2, 3, 1, 2, 0, 3, 3}; // f1..f4 index of each pair
+constexpr int kMaxQs = 9;
+
+struct ISlopeQs
+{
+  int numQs;
+  double q[kMaxQs];   // the distinct Qs (bitwise distinct)
+  int pairQ[8];       // section pair -> index into q
+};
+
+uint64_t DoubleBits(double v)
+{
+  uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+
+void BuildSlopeQs(ISlopeQs* table)
+{
+  for (uint32_t slope = 0; slope <= static_cast<uint32_t>(kLRMaxSlopeIndex) + 1; ++slope)
+  {
+    ISlopeQs& t = table[slope];
+    t.numQs = 0;
+    for (uint32_t p = 0; p < 8; ++p)
+    {
+      // The choice of ILinkwitzRileyFilter::Design.
+      const double q = slope > static_cast<uint32_t>(kLRMaxSlopeIndex) ? kLRIdleQ : kButterworthQ[p][slope];
+      int j = 0;
+      while (j < t.numQs && DoubleBits(t.q[j]) != DoubleBits(q))
+        ++j;
+      if (j == t.numQs)
+        t.q[t.numQs++] = q;
+      t.pairQ[p] = j;
+    }
+  }
+}
+
+// The Qs of a slope index; every index above 7 shares the last entry.
+const ISlopeQs& SlopeQs(uint32_t slopeIndex)
+{
+  static ISlopeQs table[kLRMaxSlopeIndex + 2];
+  static const bool built = (BuildSlopeQs(table), true);
+  (void)built;
+  return table[slopeIndex > static_cast<uint32_t>(kLRMaxSlopeIndex) ? kLRMaxSlopeIndex + 1 : slopeIndex];
+}
+
+struct ICoeffs
+{
+  double c[kNumBiquadCoeffs];
+};
+
+// Sections 2p and 2p + 1 take the coefficients of pair p's Q. The type is written only where it
+// differs (after the first design it never does): the copy is bound by stores, and a load and a
+// compare are cheaper.
+void CopyInto(ILinkwitzRileyFilter& filter, uint32_t type, const ICoeffs* byQ, const int* pairQ)
+{
+  for (int p = 0; p < kLRMaxSections / 2; ++p)
+  {
+    const ICoeffs& c = byQ[pairQ[p]];
+    for (int k = 0; k < 2; ++k)
+    {
+      IBiquad& s = filter.mSections[2 * p + k];
+      if (s.mType != type)
+        s.mType = type;
+      std::memcpy(s.mCoeffs, c.c, sizeof s.mCoeffs);
+    }
+  }
+}
+
+} // namespace
+
 void ICrossoverBank::SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
                                              double sampleRate)
 {
-  SetCrossoverFrequenciesNaive(slopeIndex, f1, f2, f3, f4, sampleRate);
+  using namespace talvo_biquad;
+  const ISlopeQs& qs = SlopeQs(slopeIndex);
+
+  // Distinct frequencies (bitwise: 0 and −0 differ in their sine).
+  const double freq[4] = {f1, f2, f3, f4};
+  double distinct[4];
+  int which[4];
+  int numFreqs = 0;
+  for (int i = 0; i < 4; ++i)
+  {
+    int j = 0;
+    while (j < numFreqs && DoubleBits(distinct[j]) != DoubleBits(freq[i]))
+      ++j;
+    if (j == numFreqs)
+      distinct[numFreqs++] = freq[i];
+    which[i] = j;
+  }
+
+  ICoeffs lp[4][kMaxQs], hp[4][kMaxQs];
+  for (int j = 0; j < numFreqs; ++j)
+  {
+    const ISinCos sc = BiquadSinCos(BiquadW0(distinct[j], sampleRate));
+    for (int m = 0; m < qs.numQs; ++m)
+    {
+      const double alpha = BiquadAlpha(sc.s, qs.q[m]);
+      BiquadPassPair(sc.c, alpha, lp[j][m].c, hp[j][m].c);
+    }
+  }
+
+  ICrossoverPair* const pairs[kNumPairs] = {&mSplit[0],    &mSplit[1],    &mSplit[2],    &mSplit[3],   &mAllPass[0],
+                                            &mAllPass[1], &mAllPass[2], &mAllPass[3], &mAllPass[4]};
+  for (int p = 0; p < kNumPairs; ++p)
+  {
+    const int j = which[kPairFreq[p]];
+    CopyInto(pairs[p]->mLowPass, kBiquadLowPass, lp[j], qs.pairQ);
+    CopyInto(pairs[p]->mHighPass, kBiquadHighPass, hp[j], qs.pairQ);
+  }
 }
 
 void ICrossoverBank::ProcessSample(uint32_t slopeIndex, int32_t numBands, double input)

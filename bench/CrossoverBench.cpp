@@ -1,0 +1,158 @@
+// Crossover bank (Part 1.104): processing and design costs.
+//
+//   BM_BankProcessSample/slope24, /slope48   five bands, white noise; items = samples
+//   BM_BankSetCrossoverFrequencies/...       the bank's design (shortcut); items = designs (calls)
+//   BM_BankSetCrossoverFrequenciesNaive/...  the same design through ILinkwitzRileyFilter::Design for
+//                                            each of the 18 filters (288 section designs); items = calls
+//   BM_BankGlideStereo/..., ...Naive/...     what the engine does per sample while a crossover
+//                                            frequency glides: both banks redesigned and run with five
+//                                            bands; items = stereo samples
+//
+// Run: build/bench/talvo_bench --benchmark_filter=Bank
+
+#include "engine/CrossoverBank.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr size_t kBlock = 4096;
+
+std::vector<double> WhiteNoise(size_t n, uint64_t seed)
+{
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> v(n);
+  for (double& x : v)
+    x = dist(rng);
+  return v;
+}
+
+std::unique_ptr<ICrossoverBank> MakeBank(uint32_t slope)
+{
+  auto bank = std::make_unique<ICrossoverBank>();
+  bank->SetCrossoverFrequencies(slope, 120.0, 800.0, 3000.0, 9000.0, kRate);
+  return bank;
+}
+
+// Crossover frequencies that glide up and down by a small step on every call, as the engine's
+// smoothers move them.
+struct IGlide
+{
+  double f[4] = {120.0, 800.0, 3000.0, 9000.0};
+  double ratio = 1.0001;
+  int steps = 0;
+
+  void Step()
+  {
+    for (double& v : f)
+      v *= ratio;
+    if (++steps == 2000)
+    {
+      steps = 0;
+      ratio = 1.0 / ratio;
+    }
+  }
+};
+
+void BM_BankProcessSample(benchmark::State& state, uint32_t slope)
+{
+  auto bank = MakeBank(slope);
+  const std::vector<double> noise = WhiteNoise(kBlock, 1);
+  for (auto _ : state)
+  {
+    for (double x : noise)
+      bank->ProcessSample(slope, 5, x);
+    benchmark::DoNotOptimize(bank->mBandOut[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBlock));
+}
+
+void BM_BankSetCrossoverFrequencies(benchmark::State& state, uint32_t slope)
+{
+  auto bank = MakeBank(slope);
+  IGlide g;
+  for (auto _ : state)
+  {
+    g.Step();
+    bank->SetCrossoverFrequencies(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_BankSetCrossoverFrequenciesNaive(benchmark::State& state, uint32_t slope)
+{
+  auto bank = MakeBank(slope);
+  IGlide g;
+  for (auto _ : state)
+  {
+    g.Step();
+    bank->SetCrossoverFrequenciesNaive(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+template <bool kNaive>
+void GlideStereo(benchmark::State& state, uint32_t slope)
+{
+  auto left = MakeBank(slope);
+  auto right = MakeBank(slope);
+  const std::vector<double> noiseL = WhiteNoise(kBlock, 2), noiseR = WhiteNoise(kBlock, 3);
+  IGlide g;
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < kBlock; ++i)
+    {
+      g.Step();
+      if (kNaive)
+      {
+        left->SetCrossoverFrequenciesNaive(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+        right->SetCrossoverFrequenciesNaive(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+      }
+      else
+      {
+        left->SetCrossoverFrequencies(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+        right->SetCrossoverFrequencies(slope, g.f[0], g.f[1], g.f[2], g.f[3], kRate);
+      }
+      left->ProcessSample(slope, 5, noiseL[i]);
+      right->ProcessSample(slope, 5, noiseR[i]);
+    }
+    benchmark::DoNotOptimize(left->mBandOut[0]);
+    benchmark::DoNotOptimize(right->mBandOut[0]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBlock));
+}
+
+void BM_BankGlideStereo(benchmark::State& state, uint32_t slope)
+{
+  GlideStereo<false>(state, slope);
+}
+
+void BM_BankGlideStereoNaive(benchmark::State& state, uint32_t slope)
+{
+  GlideStereo<true>(state, slope);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_BankProcessSample, slope24, 0u);
+BENCHMARK_CAPTURE(BM_BankProcessSample, slope48, 1u);
+BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequencies, slope24, 0u);
+BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequencies, slope48, 1u);
+BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequenciesNaive, slope24, 0u);
+BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequenciesNaive, slope48, 1u);
+BENCHMARK_CAPTURE(BM_BankGlideStereo, slope24, 0u);
+BENCHMARK_CAPTURE(BM_BankGlideStereo, slope48, 1u);
+BENCHMARK_CAPTURE(BM_BankGlideStereoNaive, slope24, 0u);
+BENCHMARK_CAPTURE(BM_BankGlideStereoNaive, slope48, 1u);
