@@ -48,7 +48,7 @@ private:
   int32_t mNumChannels = 0;
 };
 
-struct ModuleSpec
+struct ModuleSetup
 {
   double gain;
   double offset;
@@ -98,7 +98,7 @@ TEST_F(ModuleChainTest, ActiveModulesRunInOrderEachOnThePreviousResult)
   struct Case
   {
     const char* name;
-    std::vector<ModuleSpec> modules;
+    std::vector<ModuleSetup> modules;
     bool outputsUntouched; // no module ran: outputs keep their old values
     double gain, offset;   // otherwise out = in · gain + offset
   };
@@ -118,7 +118,7 @@ TEST_F(ModuleChainTest, ActiveModulesRunInOrderEachOnThePreviousResult)
     SCOPED_TRACE(c.name);
     Log log;
     IModuleChain chain;
-    for (const ModuleSpec& m : c.modules)
+    for (const ModuleSetup& m : c.modules)
       chain.AddModule(new FakeModule("m", log, m.gain, m.offset, m.active));
     chain.Prepare(2, kFrames, 44100.0);
     double in[2][kFrames] = {{1.0, 2.0, 3.0, 4.0}, {-1.0, -2.0, -3.0, -4.0}};
