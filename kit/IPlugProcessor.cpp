@@ -79,7 +79,7 @@ IPlugProcessor::IPlugProcessor(const IPlugConfig& config, EAPI)
     mMinChannels[dir] = n;
     mChannels[dir].assign(static_cast<size_t>(n), false);
   }
-  mLatency.store(config.latency, std::memory_order_relaxed);
+  mReportedLatency.store(config.latency, std::memory_order_relaxed);
 }
 
 void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames)

@@ -68,9 +68,9 @@ public:
   const IOConfig* GetIOConfig(int idx) const;
 
   // Any thread: the latency the host currently has, the value of the last SetLatency.
-  int ReportedLatency() const { return mLatency.load(std::memory_order_relaxed); }
+  int ReportedLatency() const { return mReportedLatency.load(std::memory_order_relaxed); }
   // Any thread (main, audio, reset, parameter): stores the latency the host is told about.
-  virtual void SetLatency(int samples) { mLatency.store(samples, std::memory_order_relaxed); }
+  virtual void SetLatency(int samples) { mReportedLatency.store(samples, std::memory_order_relaxed); }
 
   // Host side.
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
@@ -94,6 +94,6 @@ private:
   std::atomic<int> mBlockSize{kDefaultBlockSize};
   std::atomic<bool> mBypassed{false};
   std::atomic<bool> mRenderingOffline{false};
-  std::atomic<int> mLatency{0};
+  std::atomic<int> mReportedLatency{0};
 };
 } // namespace iplug

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "core/IExtPDCHandler.h"
+#include "engine/CrossoverBank.h"
+#include "engine/ParamValues.h"
+#include "engine/Smoothers.h"
+#include "kit/IPlugAU.h"
+#include "kit/IPlugConfig.h"
+#include "kit/IPlugParameter.h"
+#include "kit/IPlugStructs.h"
+#include "kit/WDLPtrList.h"
+#include "kit/WDLString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+using namespace iplug;
+
+// The host parameters, in the order of the host's list.
+enum EParams
+{
+  kGUIScale = 0,
+  kToggleTooltips,
+  kByPass,
+  kProcessingMode,
+  kXOver1Freq,
+  kXOver2Freq,
+  kXOver3Freq,
+  kXOver4Freq,
+  kFilterSlope,
+  kLFMute,
+  kLMFMute,
+  kMFMute,
+  kHMFMute,
+  kHFMute,
+  kLFSolo,
+  kLMFSolo,
+  kMFSolo,
+  kHMFSolo,
+  kHFSolo,
+  kMonitorMode,
+  kDimOnOff,
+  kDimVal,
+  kOutputVolume,
+  kMonitorPlacement,
+  kCHRoute1,
+  kCHRoute2,
+  kCHRoute3,
+  kCHRoute4,
+  kCHRoute5,
+  kEnableKeyboardControl,
+  kSwapLeftRight,
+  kOnlineUpdateCheck,
+  kEnableSideChain,
+  kMonitorSideChain,
+  kNumParams
+};
+
+static_assert(kNumParams == 34, "the host sees 34 parameters");
+
+// UI commands, sent through the parameter-change handler after the parameter indices (34 has no
+// parameter; 37, 38 and 40 are not used).
+enum ECommandTag
+{
+  kCmdAbout = 35,
+  kCmdCheckForUpdate = 36,
+  kCmdSaveToDefault = 39,
+  kCmdGUIRescaled = 41,
+  kCmdResetGUIScale = 42,
+  kCmdSetMinGUIScale = 43,
+  kCmdFixedGUIScaleBase = 44,
+};
+
+// Tags the editor layout gives the controls the plug-in looks up.
+enum EControlTags
+{
+  kCtrlTagInfoMenu = 1,
+  kCtrlTagLFMute = 5,
+  kCtrlTagLMFMute,
+  kCtrlTagMFMute,
+  kCtrlTagHMFMute,
+  kCtrlTagHFMute,
+  kCtrlTagLFSolo,
+  kCtrlTagLMFSolo,
+  kCtrlTagMFSolo,
+  kCtrlTagHMFSolo,
+  kCtrlTagHFSolo,
+};
+
+constexpr int kEditorWidth = 548;
+constexpr int kEditorHeight = 520;
+constexpr int kNumXOvers = 4;
+// Outputs 10 and above are never written, however many the host connects.
+constexpr int kMaxEngineOutputs = 10;
+constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
+
+// The configuration handed to the kit, and the instance information the component entry passes.
+IPlugConfig MakeTALVOConfig();
+IPlugInstanceInfo MakeTALVOInstanceInfo();
+
+// The plug-in: one object per instance. Holds the copies of the parameter values that the engine
+// reads, the engine state by value, the extra (non-host) parameter and the preset lists.
+//
+// Threads. ProcessBlock runs on the host's audio thread and holds mEngineMutex for a whole block;
+// OnReset holds it for its whole run. The parameter copies and band gains are single atomic
+// values, written at any time with one relaxed store and read afresh by the engine every sample,
+// so a change takes effect at the next sample. mEngineMutex guards the banks, the smoothers, the
+// dim ramp and the two caches; take it (recursive) around any change to them from outside the
+// engine.
+class TALVO : public iplug::IPlugAU, private IExtPDCHandler
+{
+public:
+  // Host's open thread.
+  explicit TALVO(const IPlugInstanceInfo& info);
+  // Host's close thread, after every other thread has left the instance.
+  ~TALVO() override;
+
+  // Audio thread: one render block (the kit reaches it through the IPlugProcessor base).
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  // Reset thread: follows a new sample rate or block size (under the engine lock).
+  void OnReset() override;
+  // Any thread: the kit's bus names, unchanged.
+  void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
+
+  // Audio thread, called by ProcessBlock with the engine lock held: the per-sample engine.
+  void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected, int nOutputsConnected);
+
+  // Construction only: engine set-up for mSampleRateCache (clears and designs the banks, zeroes
+  // the smoothers, sets up the dim ramp).
+  void InitDSP();
+  // Reset thread, engine lock held: new coefficients and designs for mSampleRateCache.
+  void UpdateDSPSettings();
+  // Any thread: the parameter copies the engine reads back to their defaults (not the side-chain
+  // switches).
+  void SetDSPDefaults();
+  // Any thread: band gains from the mute and solo copies (a solo anywhere wins over every mute).
+  void UpdateBandGains();
+  // Any thread: where the dim ramp should head for the current dim copies: 10^(dB/20) while dim is
+  // on (0.0 at -144 dB and below), 1.0 while it is off. The caller hands it to
+  // mDimRamp.SetTarget under the engine lock.
+  double DimRampTarget() const;
+
+  // Construction only: the 34 host parameters and "Fixed GUI Scale".
+  void InitParameters();
+
+  // Any thread: the latency the plug-in wants the host to see.
+  int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
+
+  // Members, in their order in the object. Everything below is public so that the editor and the
+  // tests reach the copies and the engine state directly; mind the thread rules above.
+  double mSampleRateCache = 0.0;
+  int mBlockSizeCache = 0;
+  std::atomic<bool> mAboutRequested{false};
+  std::atomic<bool> mUpdateCheckRequested{false};
+  std::recursive_mutex mEngineMutex;
+  std::atomic<bool> mGUIResizePending{false};
+  std::atomic<double> mGUIScale{1.0};
+  std::atomic<int> mTooltips{1};
+  int mOnlineUpdateCheck = 1;
+
+  // Copies of the parameter values (integers truncated toward zero; dB and Hz as they are).
+  std::atomic<int> mByPass{0};
+  std::atomic<int> mDimOn{0};
+  std::atomic<double> mDimVal{-18.0};
+  std::atomic<double> mOutputVolume{0.0};
+  std::atomic<int> mProcessingMode{kProcessingStereo};
+  std::atomic<int> mFilterSlope{kSlope24dBOct};
+  std::atomic<int> mBandMute[kNumBands] = {};
+  std::atomic<int> mBandSolo[kNumBands] = {};
+  std::atomic<int> mMonitorMode{kMonitorStereo};
+  std::atomic<int> mMonitorPlacement{kPlacementOff};
+  std::atomic<int> mSwapLeftRight{0};
+  std::atomic<double> mXOverFreq[kNumXOvers] = {{200.0}, {700.0}, {2500.0}, {8000.0}};
+  std::atomic<int> mCHRoute[kNumBands] = {};
+  int mKeyboardControl = 0;
+  std::atomic<int> mEnableSideChain{0};
+  std::atomic<int> mMonitorSideChain{0};
+
+  // Target gain per band, 1.0 or 0.0, in EBand order; the engine smooths them.
+  std::atomic<double> mBandGain[kNumBands] = {{1.0}, {1.0}, {1.0}, {1.0}, {1.0}};
+
+  // Engine state, guarded by mEngineMutex.
+  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
+  ICrossoverBank mBankR; // right lane, or side
+  ILinearRamp mDimRamp;
+  IOnePoleSmoother mBandGainSmoother[kNumBands];
+  IOnePoleSmoother mAllBandsOpenSmoother;
+  IOnePoleSmoother mBypassSmoother;
+  IOnePoleSmoother mSideChainMonitorSmoother;
+  ISnapSmoother mXOverSmoother[kNumXOvers];
+
+  // Non-host parameters, owned; the first one answers command tag mExtraParamBaseTag.
+  WDL_PtrList<IParam> mExtraParams;
+  int mExtraParamBaseTag = -1;
+  bool mControlsBuilt = false;
+  WDL_PtrList<IPreset> mFactoryPresets; // owned
+  WDL_PtrList<IPreset> mFolderPresets;  // owned
+  IPreset mScratchPreset;
+  bool mOwnPresetHandling = false;
+  bool mUIOpen = false;
+
+private:
+  void FreeOwnedLists();
+};

@@ -1,0 +1,366 @@
+#include "TalvoFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+TEST(PluginClass, ConfigurationIsTheProductsIdentity)
+{
+  TalvoRig rig;
+  const TALVO& plug = *rig.plug;
+  EXPECT_STREQ(plug.GetPluginName(), "TALVO");
+  EXPECT_STREQ(plug.GetProductName(), "TALVO");
+  EXPECT_STREQ(plug.GetMfrName(), "Quillmarsh");
+  EXPECT_STREQ(plug.GetBundleID(), "com.Quillmarsh.audiounit.TALVO");
+  WDL_String version;
+  plug.GetPluginVersionStr(version);
+  EXPECT_STREQ(version.Get(), "v2.7.7");
+  EXPECT_EQ(plug.GetPluginVersion(false), 0x020707);
+  EXPECT_EQ(plug.GetUniqueID(), 0x514D3133); // 'QM13'
+  EXPECT_EQ(plug.GetMfrID(), 0x514D5348);    // 'QMSH'
+  EXPECT_EQ(plug.GetAPI(), kAPIAU);
+  EXPECT_STREQ(plug.GetAPIString(), "AU");
+  EXPECT_STREQ(plug.GetArchStr(), "x64");
+  EXPECT_TRUE(plug.DoesStateChunks());
+  EXPECT_EQ(plug.GetPluginType(), 0);
+  EXPECT_TRUE(plug.HasUI());
+  EXPECT_EQ(plug.GetEditorWidth(), 548);
+  EXPECT_EQ(plug.GetEditorHeight(), 520);
+  EXPECT_EQ(plug.GetMinWidth(), 274);
+  EXPECT_EQ(plug.GetMaxWidth(), 1096);
+  EXPECT_EQ(plug.GetMinHeight(), 260);
+  EXPECT_EQ(plug.GetMaxHeight(), 1040);
+  EXPECT_FALSE(plug.GetHostResizeEnabled());
+  EXPECT_STREQ(plug.GetViewFactoryClassName(), "TALVO_View");
+  EXPECT_EQ(plug.NPresets(), 1);
+  EXPECT_EQ(plug.NIOConfigs(), 6);
+  TALVO fresh(MakeTALVOInstanceInfo());
+  EXPECT_EQ(fresh.MaxNChannels(kInput), 4);
+  EXPECT_EQ(fresh.MaxNChannels(kOutput), 2);
+  EXPECT_EQ(fresh.ReportedLatency(), 0);
+  EXPECT_EQ(fresh.GetHost(), kHostUninit);
+}
+
+TEST(PluginClass, MembersStartAtTheirInitialValues)
+{
+  TALVO plug(MakeTALVOInstanceInfo());
+  EXPECT_EQ(plug.mSampleRateCache, 44100.0);
+  EXPECT_EQ(plug.mBlockSizeCache, plug.BlockSize());
+  EXPECT_FALSE(plug.mAboutRequested);
+  EXPECT_FALSE(plug.mUpdateCheckRequested);
+  EXPECT_FALSE(plug.mGUIResizePending);
+  EXPECT_EQ(plug.mGUIScale, 1.0);
+  EXPECT_EQ(plug.mTooltips, 1);
+  EXPECT_EQ(plug.mOnlineUpdateCheck, 1);
+  EXPECT_EQ(plug.mByPass, 0);
+  EXPECT_EQ(plug.mDimOn, 0);
+  EXPECT_EQ(plug.mDimVal, -18.0);
+  EXPECT_EQ(plug.mOutputVolume, 0.0);
+  EXPECT_EQ(plug.mProcessingMode, kProcessingStereo);
+  EXPECT_EQ(plug.mFilterSlope, kSlope24dBOct);
+  const double kXOver[] = {200.0, 700.0, 2500.0, 8000.0};
+  for (int i = 0; i < kNumXOvers; ++i)
+    EXPECT_EQ(plug.mXOverFreq[i], kXOver[i]);
+  for (int b = 0; b < kNumBands; ++b)
+  {
+    EXPECT_EQ(plug.mBandMute[b], 0);
+    EXPECT_EQ(plug.mBandSolo[b], 0);
+    EXPECT_EQ(plug.mCHRoute[b], kOutputPair12);
+    EXPECT_EQ(plug.mBandGain[b], 1.0);
+  }
+  EXPECT_EQ(plug.mMonitorMode, kMonitorStereo);
+  EXPECT_EQ(plug.mMonitorPlacement, kPlacementOff);
+  EXPECT_EQ(plug.mSwapLeftRight, 0);
+  EXPECT_EQ(plug.mKeyboardControl, 0);
+  EXPECT_EQ(plug.mEnableSideChain, 0);
+  EXPECT_EQ(plug.mMonitorSideChain, 0);
+  EXPECT_EQ(plug.WantedLatency(), 0);
+  EXPECT_FALSE(plug.mControlsBuilt);
+  EXPECT_TRUE(plug.mOwnPresetHandling);
+  EXPECT_FALSE(plug.mUIOpen);
+  EXPECT_EQ(plug.mFactoryPresets.GetSize(), 0);
+  EXPECT_EQ(plug.mFolderPresets.GetSize(), 0);
+  EXPECT_FALSE(plug.mScratchPreset.mInitialized);
+  EXPECT_STREQ(plug.mScratchPreset.mName, "empty");
+  EXPECT_EQ(plug.mScratchPreset.mChunk.Size(), 0);
+  EXPECT_EQ(plug.GetUI(), nullptr);
+}
+
+TEST(PluginClass, EngineSetUpZeroesTheSmoothersForTheConstructionRate)
+{
+  TALVO plug(MakeTALVOInstanceInfo());
+  const double c10 = std::pow(10.0, -1.0 / (0.01 * 44100.0));
+  const double c100 = std::pow(10.0, -1.0 / (0.1 * 44100.0));
+  const double c20 = std::pow(10.0, -1.0 / (0.02 * 44100.0));
+  for (const IOnePoleSmoother& s : plug.mBandGainSmoother)
+  {
+    EXPECT_EQ(s.mState, 0.0);
+    EXPECT_DOUBLE_EQ(s.mCoef, c10);
+  }
+  for (const IOnePoleSmoother* s : {&plug.mAllBandsOpenSmoother, &plug.mBypassSmoother})
+  {
+    EXPECT_EQ(s->mState, 0.0);
+    EXPECT_DOUBLE_EQ(s->mCoef, c10);
+  }
+  EXPECT_EQ(plug.mSideChainMonitorSmoother.mState, 0.0);
+  EXPECT_DOUBLE_EQ(plug.mSideChainMonitorSmoother.mCoef, c100);
+  for (int i = 0; i < kNumXOvers; ++i)
+  {
+    EXPECT_EQ(plug.mXOverSmoother[i].mValue, plug.mXOverFreq[i].load());
+    EXPECT_EQ(plug.mXOverSmoother[i].mThreshold, 1.0);
+    EXPECT_DOUBLE_EQ(plug.mXOverSmoother[i].mCoef, c20);
+    EXPECT_EQ(plug.mXOverSmoother[i].mState, 0u);
+  }
+  EXPECT_EQ(plug.mDimRamp.mLength, 44100);
+  EXPECT_EQ(plug.mDimRamp.mValue, 1.0);
+  EXPECT_EQ(plug.mDimRamp.mEnd, 1.0);
+}
+
+TEST(PluginClass, ResetWithANewRateRecomputesCoefficientsAndKeepsStates)
+{
+  TalvoRig rig;
+  TALVO& plug = *rig.plug;
+  rig.Run(256);
+  const double gainState = plug.mBandGainSmoother[2].mState;
+  ASSERT_GT(gainState, 0.0);
+  rig.SetSampleRate(96000.0);
+  rig.Reset();
+  EXPECT_EQ(plug.mSampleRateCache, 96000.0);
+  EXPECT_DOUBLE_EQ(plug.mBandGainSmoother[2].mCoef, std::pow(10.0, -1.0 / (0.01 * 96000.0)));
+  EXPECT_DOUBLE_EQ(plug.mSideChainMonitorSmoother.mCoef, std::pow(10.0, -1.0 / (0.1 * 96000.0)));
+  EXPECT_DOUBLE_EQ(plug.mXOverSmoother[0].mCoef, std::pow(10.0, -1.0 / (0.02 * 96000.0)));
+  EXPECT_EQ(plug.mBandGainSmoother[2].mState, gainState);
+  EXPECT_EQ(plug.mDimRamp.mLength, 44100);
+
+  // The same values again: nothing changes, not even a smoother's reload.
+  plug.mXOverSmoother[1].mValue = 1234.0;
+  rig.Reset();
+  EXPECT_EQ(plug.mXOverSmoother[1].mValue, 1234.0);
+  // A block size alone counts as a change.
+  rig.SetBlockSize(64);
+  rig.Reset();
+  EXPECT_EQ(plug.mBlockSizeCache, 64);
+  EXPECT_EQ(plug.mXOverSmoother[1].mValue, 700.0);
+}
+
+TEST(PluginClass, BandGainsFollowTheSoloOverMuteRule)
+{
+  struct Case
+  {
+    const char* name;
+    int mute[kNumBands];
+    int solo[kNumBands];
+    double gain[kNumBands];
+  };
+  const Case kCases[] = {
+    {"all open", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
+    {"MF mute", {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}},
+    {"LF solo, MF mute", {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},
+    {"soloed and muted", {0, 1, 0, 0, 0}, {0, 1, 0, 0, 1}, {0, 1, 0, 0, 1}},
+    {"every mute", {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+  };
+  TALVO plug(MakeTALVOInstanceInfo());
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.name);
+    for (int b = 0; b < kNumBands; ++b)
+    {
+      plug.mBandMute[b] = c.mute[b];
+      plug.mBandSolo[b] = c.solo[b];
+      plug.mBandGain[b] = -7.0;
+    }
+    plug.UpdateBandGains();
+    for (int b = 0; b < kNumBands; ++b)
+      EXPECT_EQ(plug.mBandGain[b], c.gain[b]) << "band " << b;
+  }
+}
+
+TEST(PluginClass, DimTargetFollowsTheDimCopies)
+{
+  TALVO plug(MakeTALVOInstanceInfo());
+  struct Case
+  {
+    int on;
+    double db;
+    double target;
+  };
+  const Case kCases[] = {
+    {0, -18.0, 1.0}, {1, -18.0, std::exp(-18.0 * 0.11512925464970228)}, {1, 0.0, 1.0},
+    {1, -144.0, 0.0}, {1, -143.9, std::exp(-143.9 * 0.11512925464970228)}, {0, -144.0, 1.0},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.db);
+    plug.mDimOn = c.on;
+    plug.mDimVal = c.db;
+    EXPECT_EQ(plug.DimRampTarget(), c.target);
+  }
+  plug.mDimOn = 1;
+  plug.mDimVal = -18.0;
+  EXPECT_NEAR(plug.DimRampTarget(), 0.125893, 1e-6);
+}
+
+TEST(PluginClass, DSPDefaultsRestoreEveryEngineCopyButTheSideChain)
+{
+  TALVO plug(MakeTALVOInstanceInfo());
+  plug.mByPass = 1;
+  plug.mDimOn = 1;
+  plug.mDimVal = -3.0;
+  plug.mOutputVolume = 6.0;
+  plug.mProcessingMode = 4;
+  plug.mFilterSlope = 1;
+  plug.mMonitorMode = 2;
+  plug.mMonitorPlacement = 3;
+  plug.mSwapLeftRight = 1;
+  plug.mEnableSideChain = 1;
+  plug.mMonitorSideChain = 1;
+  for (int b = 0; b < kNumBands; ++b)
+  {
+    plug.mBandMute[b] = 1;
+    plug.mBandSolo[b] = 1;
+    plug.mBandGain[b] = 0.0;
+    plug.mCHRoute[b] = 3;
+  }
+  for (int i = 0; i < kNumXOvers; ++i)
+    plug.mXOverFreq[i] = 50.0;
+  plug.SetDSPDefaults();
+  EXPECT_EQ(plug.mByPass, 0);
+  EXPECT_EQ(plug.mDimOn, 0);
+  EXPECT_EQ(plug.mDimVal, -18.0);
+  EXPECT_EQ(plug.mOutputVolume, 0.0);
+  EXPECT_EQ(plug.mProcessingMode, 0);
+  EXPECT_EQ(plug.mFilterSlope, 0);
+  EXPECT_EQ(plug.mMonitorMode, 0);
+  EXPECT_EQ(plug.mMonitorPlacement, 0);
+  EXPECT_EQ(plug.mSwapLeftRight, 0);
+  const double kXOver[] = {200.0, 700.0, 2500.0, 8000.0};
+  for (int i = 0; i < kNumXOvers; ++i)
+    EXPECT_EQ(plug.mXOverFreq[i], kXOver[i]);
+  for (int b = 0; b < kNumBands; ++b)
+  {
+    EXPECT_EQ(plug.mBandMute[b], 0);
+    EXPECT_EQ(plug.mBandSolo[b], 0);
+    EXPECT_EQ(plug.mBandGain[b], 1.0);
+    EXPECT_EQ(plug.mCHRoute[b], 0);
+  }
+  EXPECT_EQ(plug.mEnableSideChain, 1);
+  EXPECT_EQ(plug.mMonitorSideChain, 1);
+}
+
+TEST(PluginClass, BusNamesAreTheKits)
+{
+  TALVO plug(MakeTALVOInstanceInfo());
+  IPlugAU kit(MakeTALVOInstanceInfo(), MakeTALVOConfig());
+  const IPlugProcessor& viaBase = plug;
+  for (EBusDirection dir : {kInput, kOutput})
+    for (int nBuses = 1; nBuses <= 2; ++nBuses)
+      for (int bus = -1; bus <= 2; ++bus)
+      {
+        WDL_String expected, got, gotViaBase;
+        kit.BusName(dir, bus, nBuses, expected);
+        plug.BusName(dir, bus, nBuses, got);
+        viaBase.BusName(dir, bus, nBuses, gotViaBase);
+        EXPECT_STREQ(got.Get(), expected.Get());
+        EXPECT_STREQ(gotViaBase.Get(), expected.Get());
+      }
+}
+
+TEST(PluginClass, CallsThroughTheProcessorBaseReachThePlugIn)
+{
+  TalvoRig rig;
+  // The kit's own ProcessBlock would pass the input through; the plug-in's applies the volume.
+  rig.plug->mOutputVolume = -144.0;
+  for (int i = 0; i < 64; ++i)
+    rig.in[0][i] = rig.in[1][i] = 1.0;
+  rig.FillOutputs(5.0);
+  rig.Run(64);
+  for (int i = 0; i < 64; ++i)
+    ASSERT_EQ(rig.out[0][i], 0.0) << i;
+
+  rig.SetSampleRate(48000.0);
+  rig.Reset();
+  EXPECT_EQ(rig.plug->mSampleRateCache, 48000.0);
+
+  // Deleting through the processor base runs the whole destructor (ASan reports any leak).
+  IPlugProcessor* processor = new TALVO(MakeTALVOInstanceInfo());
+  delete processor;
+}
+
+TEST(PluginClass, HostLatencyReportsWaitForHostIdentification)
+{
+  IPlugAU plug(MakeTALVOInstanceInfo(), MakeTALVOConfig());
+  IExtPDCHandler pdc;
+  plug.SetLatency(64); // the host's own value
+  const int before = plug.NLatencyNotifications();
+  pdc.SetHostLatency(&plug, 0);
+  EXPECT_EQ(plug.NLatencyNotifications(), before);
+  EXPECT_EQ(plug.ReportedLatency(), 64);
+
+  plug.SetHost("Reaper", 0);
+  pdc.SetHostLatency(&plug, 0);
+  EXPECT_EQ(plug.NLatencyNotifications(), before + 1);
+  EXPECT_EQ(plug.ReportedLatency(), 0);
+  pdc.SetHostLatency(&plug, 0);
+  EXPECT_EQ(plug.NLatencyNotifications(), before + 2);
+
+  // A host that matched no search word is identified all the same.
+  IPlugAU other(MakeTALVOInstanceInfo(), MakeTALVOConfig());
+  other.SetHost("Brand New DAW", 0);
+  pdc.SetHostLatency(&other, 0);
+  EXPECT_EQ(other.NLatencyNotifications(), 1);
+}
+
+TEST(PluginClass, ProcessBlockReportsLatencyOnlyUnderProTools)
+{
+  struct Case
+  {
+    const char* host; // null: not identified
+    int hostLatency;
+    int notifications;
+  };
+  const Case kCases[] = {
+    {"Pro Tools", 64, 1}, {"Pro Tools", 0, 0}, {"Reaper", 64, 0}, {"Logic Pro", 64, 0}, {nullptr, 64, 0},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(std::string(c.host ? c.host : "unidentified") + " " + std::to_string(c.hostLatency));
+    TalvoRig rig;
+    if (c.host)
+      rig.IdentifyHost(c.host);
+    rig.plug->IPlugProcessor::SetLatency(c.hostLatency);
+    const int before = rig.plug->NLatencyNotifications();
+    rig.Run(32);
+    rig.Run(32);
+    EXPECT_EQ(rig.plug->NLatencyNotifications() - before, c.notifications);
+    EXPECT_EQ(rig.plug->ReportedLatency(), c.notifications ? 0 : c.hostLatency);
+  }
+}
+
+TEST(PluginClass, ResetReportsLatencyZeroOnlyWhenTheHostHasAnother)
+{
+  struct Case
+  {
+    const char* host;
+    int hostLatency;
+    double newRate;
+    int notifications;
+  };
+  const Case kCases[] = {
+    {"Reaper", 64, 48000.0, 1}, {"Reaper", 0, 48000.0, 0}, {"Reaper", 64, 44100.0, 0},
+    {nullptr, 64, 48000.0, 0},  {"Pro Tools", 64, 96000.0, 1},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(std::string(c.host ? c.host : "unidentified") + " " + std::to_string(c.newRate));
+    TalvoRig rig;
+    if (c.host)
+      rig.IdentifyHost(c.host);
+    rig.plug->IPlugProcessor::SetLatency(c.hostLatency);
+    const int before = rig.plug->NLatencyNotifications();
+    rig.SetSampleRate(c.newRate);
+    rig.Reset();
+    EXPECT_EQ(rig.plug->NLatencyNotifications() - before, c.notifications);
+    EXPECT_EQ(rig.plug->WantedLatency(), 0);
+  }
+}
