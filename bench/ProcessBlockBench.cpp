@@ -1,0 +1,106 @@
+// Throughput of the whole engine: one instance rendering 512-frame blocks of white noise at 48 kHz.
+// items_per_second counts frames, so items_per_second / 48000 is the multiple of real time.
+
+#include "core/TALVO.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int kFrames = 512;
+constexpr double kRate = 48000.0;
+
+struct Rig
+{
+  std::unique_ptr<TALVO> plug;
+  std::vector<std::vector<double>> in, out;
+  std::vector<double*> inPtr, outPtr;
+
+  explicit Rig(int nOut)
+  {
+    plug = std::make_unique<TALVO>(MakeTALVOInstanceInfo());
+    plug->SetHost("Reaper", 0);
+    plug->SetSampleRate(kRate);
+    plug->SetBlockSize(kFrames);
+    plug->OnReset();
+    if (nOut > 2)
+      plug->SetChannelListSize(kOutput, nOut);
+    plug->SetChannelConnections(kInput, 0, 2, true);
+    plug->SetChannelConnections(kOutput, 0, nOut, true);
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
+    in.assign(plug->MaxNChannels(kInput), std::vector<double>(kFrames));
+    out.assign(plug->MaxNChannels(kOutput), std::vector<double>(kFrames));
+    for (auto& ch : in)
+      for (double& v : ch)
+        v = noise(gen);
+    for (auto& ch : in)
+      inPtr.push_back(ch.data());
+    for (auto& ch : out)
+      outPtr.push_back(ch.data());
+    // One band muted, so the bands are really weighted and summed (no all-bands-open shortcut).
+    plug->mBandGain[kBandMF].store(0.0, std::memory_order_relaxed);
+  }
+
+  void Run()
+  {
+    static_cast<IPlugProcessor&>(*plug).ProcessBlock(inPtr.data(), outPtr.data(), kFrames);
+    benchmark::DoNotOptimize(out[0][kFrames - 1]);
+  }
+};
+
+void SetRate(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kFrames); }
+
+void BM_ProcessBlock(benchmark::State& state, int slope, int mode)
+{
+  Rig rig(2);
+  rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
+  rig.plug->mProcessingMode.store(mode, std::memory_order_relaxed);
+  if (mode == kProcessingMultiChannel)
+    for (int b = 0; b < kNumBands; ++b)
+      rig.plug->mCHRoute[b].store(b % 2, std::memory_order_relaxed);
+  for (int i = 0; i < 50; ++i) // past the fade-in and the first redesign
+    rig.Run();
+  for (auto _ : state)
+    rig.Run();
+  SetRate(state);
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
+}
+
+// All four crossover frequencies glide the whole time: every block heads for the other end of a
+// range wide enough that no smoother comes within 1 Hz before the next flip.
+void BM_ProcessBlockGlide(benchmark::State& state, int slope)
+{
+  Rig rig(2);
+  rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
+  const double lo[4] = {200.0, 700.0, 2500.0, 8000.0};
+  const double hi[4] = {400.0, 1400.0, 5000.0, 12000.0};
+  for (int i = 0; i < 50; ++i)
+    rig.Run();
+  bool up = true;
+  long gliding = 0, blocks = 0;
+  for (auto _ : state)
+  {
+    for (int i = 0; i < 4; ++i)
+      rig.plug->mXOverFreq[i].store(up ? hi[i] : lo[i], std::memory_order_relaxed);
+    up = !up;
+    rig.Run();
+    ++blocks;
+    gliding += rig.plug->mXOverSmoother[0].mState == 0 && rig.plug->mXOverSmoother[3].mState == 0;
+  }
+  SetRate(state);
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
+  state.counters["gliding_blocks"] = blocks ? static_cast<double>(gliding) / blocks : 0.0;
+}
+} // namespace
+
+BENCHMARK_CAPTURE(BM_ProcessBlock, slope48, kSlope48dBOct, kProcessingStereo);
+BENCHMARK_CAPTURE(BM_ProcessBlock, slope24, kSlope24dBOct, kProcessingStereo);
+BENCHMARK_CAPTURE(BM_ProcessBlockGlide, slope48, kSlope48dBOct);
+BENCHMARK_CAPTURE(BM_ProcessBlock, multichannel, kSlope48dBOct, kProcessingMultiChannel);
