@@ -102,8 +102,7 @@ void BM_BankSetCrossoverFrequenciesNaive(benchmark::State& state, uint32_t slope
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-template <bool kNaive>
-void GlideStereo(benchmark::State& state, uint32_t slope)
+template <bool kNaive> void GlideStereo(benchmark::State& state, uint32_t slope)
 {
   auto left = MakeBank(slope);
   auto right = MakeBank(slope);

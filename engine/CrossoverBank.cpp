@@ -42,10 +42,10 @@ void ICrossoverBank::Reset()
     pair.Reset();
 }
 
-void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
-                                                  double sampleRate)
+void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3,
+                                                  double f4, double sampleRate)
 {
-  ICrossoverPair* const pairs[9] = {&mSplit[0],    &mSplit[1],    &mSplit[2],    &mSplit[3],   &mAllPass[0],
+  ICrossoverPair* const pairs[9] = {&mSplit[0],   &mSplit[1],   &mSplit[2],   &mSplit[3],  &mAllPass[0],
                                     &mAllPass[1], &mAllPass[2], &mAllPass[3], &mAllPass[4]};
   const double freqs[9] = {f1, f2, f3, f4, f2, f3, f1, f4, f4};
   for (int i = 0; i < 9; ++i)
@@ -59,7 +59,7 @@ void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1
 // The design shortcut
 //
 // The 18 filters of a bank are low-passes and high-passes at four frequencies, and within one slope
-// index their 16 sections use at most nine distinct Qs (s + 1 Butterworth Qs and 1/√2 for the idle
+// index their 16 sections use at most eight distinct Qs (s + 1 Butterworth Qs and 1/√2 for the idle
 // pairs; a single Q above slope index 7). So instead of 288 section designs, each with a sine, a
 // cosine and six divisions, the bank computes w0, sin and cos once per distinct frequency, the
 // low-pass and high-pass coefficients once per distinct (frequency, Q) with the shared α and
@@ -70,15 +70,15 @@ void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1
 namespace
 {
 
-constexpr int kNumPairs = 9;                                 // S0..S3, A0..A4
+constexpr int kNumPairs = 9;                                      // S0..S3, A0..A4
 constexpr int kPairFreq[kNumPairs] = {0, 1, 2, 3, 1, 2, 0, 3, 3}; // f1..f4 index of each pair
-constexpr int kMaxQs = 9;
+constexpr int kMaxQs = 8; // eight section pairs, so never more distinct Qs
 
 struct ISlopeQs
 {
   int numQs;
-  double q[kMaxQs];   // the distinct Qs (bitwise distinct)
-  int pairQ[8];       // section pair -> index into q
+  double q[kMaxQs]; // the distinct Qs (bitwise distinct)
+  int pairQ[8];     // section pair -> index into q
 };
 
 uint64_t DoubleBits(double v)
@@ -174,8 +174,9 @@ void ICrossoverBank::SetCrossoverFrequencies(uint32_t slopeIndex, double f1, dou
     }
   }
 
-  ICrossoverPair* const pairs[kNumPairs] = {&mSplit[0],    &mSplit[1],    &mSplit[2],    &mSplit[3],   &mAllPass[0],
-                                            &mAllPass[1], &mAllPass[2], &mAllPass[3], &mAllPass[4]};
+  ICrossoverPair* const pairs[kNumPairs] = {&mSplit[0],   &mSplit[1],   &mSplit[2],
+                                            &mSplit[3],   &mAllPass[0], &mAllPass[1],
+                                            &mAllPass[2], &mAllPass[3], &mAllPass[4]};
   for (int p = 0; p < kNumPairs; ++p)
   {
     const int j = which[kPairFreq[p]];

@@ -48,7 +48,8 @@ struct ICrossoverBank
 
   // Designs all 18 filters; keeps every section's state and leaves mSlope alone. The coefficients
   // are bit-identical to SetCrossoverFrequenciesNaive's.
-  void SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4, double sampleRate);
+  void SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
+                               double sampleRate);
 
   // The same design done the plain way: ILinkwitzRileyFilter::Design for the 18 filters in the
   // Part's order (S0..S3, A0..A4; low-pass, then high-pass), 288 section designs. The reference for

@@ -83,7 +83,8 @@ void Noise(ICrossoverBank& bank, uint32_t slope, int numBands, int samples, uint
 }
 
 // A designed bank on the heap (a bank is about 25 kB).
-std::unique_ptr<ICrossoverBank> MakeBank(uint32_t slope, double f1, double f2, double f3, double f4, double fs)
+std::unique_ptr<ICrossoverBank> MakeBank(uint32_t slope, double f1, double f2, double f3, double f4,
+                                         double fs)
 {
   auto bank = std::make_unique<ICrossoverBank>();
   bank->SetCrossoverFrequencies(slope, f1, f2, f3, f4, fs);
@@ -192,7 +193,8 @@ Complex Dtft(const std::vector<double>& x, double w)
 }
 
 // Impulse responses of the five bands, n samples.
-std::vector<std::vector<double>> BandImpulseResponses(ICrossoverBank& bank, uint32_t slope, int numBands, size_t n)
+std::vector<std::vector<double>> BandImpulseResponses(ICrossoverBank& bank, uint32_t slope, int numBands,
+                                                      size_t n)
 {
   std::vector<std::vector<double>> bands(kNumBands, std::vector<double>(n));
   for (size_t i = 0; i < n; ++i)
@@ -310,7 +312,8 @@ TEST(CrossoverBank, DesignsTheEighteenFiltersAtTheirFrequencies)
         for (int c = 0; c < kNumBiquadCoeffs; ++c)
         {
           EXPECT_EQ(Bits(filters[FilterIndex(p)]->mSections[i].mCoeffs[c]), Bits(lp.mSections[i].mCoeffs[c]));
-          EXPECT_EQ(Bits(filters[FilterIndex(p) + 1]->mSections[i].mCoeffs[c]), Bits(hp.mSections[i].mCoeffs[c]));
+          EXPECT_EQ(Bits(filters[FilterIndex(p) + 1]->mSections[i].mCoeffs[c]),
+                    Bits(hp.mSections[i].mCoeffs[c]));
         }
       EXPECT_EQ(filters[FilterIndex(p)]->mSections[0].mType, uint32_t(kBiquadLowPass));
       EXPECT_EQ(filters[FilterIndex(p) + 1]->mSections[0].mType, uint32_t(kBiquadHighPass));
@@ -324,7 +327,8 @@ TEST(CrossoverBank, DesignIsBitIdenticalToDesigningEveryFilter)
 {
   std::mt19937_64 rng(2024);
   std::uniform_real_distribution<double> logf(std::log(5.0), std::log(40000.0));
-  const uint32_t slopes[] = {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 1000u, 0x7FFFFFFFu, 0x80000000u, kMinusOne};
+  const uint32_t slopes[] = {0u, 1u, 2u,  3u,    4u,          5u,          6u,       7u,
+                             8u, 9u, 15u, 1000u, 0x7FFFFFFFu, 0x80000000u, kMinusOne};
   const double rates[] = {8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0};
   auto fast = std::make_unique<ICrossoverBank>();
   auto naive = std::make_unique<ICrossoverBank>();
@@ -366,8 +370,8 @@ TEST(CrossoverBank, DesignIsBitIdenticalToDesigningEveryFilter)
             ASSERT_EQ(x.mType, y.mType);
             for (int c = 0; c < kNumBiquadCoeffs; ++c)
               ASSERT_EQ(Bits(x.mCoeffs[c]), Bits(y.mCoeffs[c]))
-                  << "fs " << fs << " slope " << slope << " set " << set << " filter " << k << " section " << i
-                  << " coefficient " << c;
+                  << "fs " << fs << " slope " << slope << " set " << set << " filter " << k << " section "
+                  << i << " coefficient " << c;
             ASSERT_TRUE(SameState(x, y));
           }
         ++compared;
@@ -408,7 +412,8 @@ TEST(CrossoverBank, DegenerateDesignsMatchToo)
             // NaN payloads are not part of the behaviour; everything else is compared bit for bit.
             if (std::isnan(x) && std::isnan(y))
               continue;
-            ASSERT_EQ(Bits(x), Bits(y)) << "fs " << c.fs << " filter " << k << " section " << i << " coeff " << j;
+            ASSERT_EQ(Bits(x), Bits(y))
+                << "fs " << c.fs << " filter " << k << " section " << i << " coeff " << j;
           }
         }
     }
@@ -507,8 +512,8 @@ TEST(CrossoverBank, ProcessingIsBitExactWithTheStraightforwardTree)
         bank->ProcessSample(slope, bands, x);
         ref.Process(slope, bands, x);
         for (int b = 0; b < kNumBands; ++b)
-          ASSERT_EQ(Bits(bank->mBandOut[b]), Bits(ref.out[b])) << "slope " << slope << " bands " << bands
-                                                               << " sample " << n << " band " << b;
+          ASSERT_EQ(Bits(bank->mBandOut[b]), Bits(ref.out[b]))
+              << "slope " << slope << " bands " << bands << " sample " << n << " band " << b;
       }
       // The states agree too, section by section.
       const std::vector<ILinkwitzRileyFilter*> filters = Filters(*bank);
@@ -540,7 +545,8 @@ TEST(CrossoverBank, BandsSumToAnAllPass)
     double f[4];
     double fs;
   };
-  const ISetup setups[] = {{{120.0, 800.0, 3000.0, 9000.0}, 48000.0}, {{60.0, 250.0, 2000.0, 12000.0}, 44100.0}};
+  const ISetup setups[] = {{{120.0, 800.0, 3000.0, 9000.0}, 48000.0},
+                           {{60.0, 250.0, 2000.0, 12000.0}, 44100.0}};
   const size_t n = size_t(1) << 17;
   for (const ISetup& su : setups)
     for (uint32_t slope : {0u, 1u})

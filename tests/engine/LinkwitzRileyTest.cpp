@@ -220,7 +220,7 @@ TEST(LinkwitzRiley, LowPassPlusHighPassIsAnAllPass)
         const double w0 = Omega(f, fs);
         worst = std::max(
             worst, std::abs(std::abs(FilterResponse(lp, slope, w0) + FilterResponse(hp, slope, w0)) - 1.0));
- EXPECT_LT(worst, slope <= 1 ? 1e-9 : 1e-8) << "fs " << fs << " f " << f << " slope " << slope;
+        EXPECT_LT(worst, slope <= 1 ? 1e-9 : 1e-8) << "fs " << fs << " f " << f << " slope " << slope;
       }
 }
 
