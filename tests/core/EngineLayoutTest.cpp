@@ -269,3 +269,32 @@ TEST(EngineLayout, InPlaceBuffersGiveTheSameResult)
         ASSERT_EQ(a.out.data[k][i], b.in.data[k][i]) << "block " << block << " output " << k << " frame " << i;
   }
 }
+
+// Under Pro Tools the render call itself reports the wanted latency (0) when the host has another,
+// before it looks at the connections; under every other host it leaves that to the idle handler.
+TEST(EngineEntry, ProToolsLatencyIsReportedFromTheRenderCall)
+{
+  struct Case
+  {
+    const char* host; // null: not identified
+    int nIn;
+    int expectedLatency;
+    int expectedReports;
+  };
+  const Case kCases[] = {
+      {"Pro Tools", 2, 0, 1}, {"Pro Tools", 0, 0, 1}, {"Reaper", 2, 64, 0}, {"Logic", 2, 64, 0}, {nullptr, 2, 64, 0}};
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(testing::Message() << (c.host ? c.host : "not identified") << ", nIn " << c.nIn);
+    EngineHarness h(44100.0, 64);
+    if (c.host)
+      h.plug->SetHost(c.host, 0);
+    h.SetLayout(c.nIn, 2);
+    h.plug->SetLatency(64); // what the host has
+    const int reports = h.plug->NLatencyNotifications();
+    h.Run();
+    h.Run(); // once the host has 0, nothing more is reported
+    EXPECT_EQ(h.Processor().ReportedLatency(), c.expectedLatency);
+    EXPECT_EQ(h.plug->NLatencyNotifications() - reports, c.expectedReports);
+  }
+}
