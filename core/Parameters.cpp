@@ -24,20 +24,25 @@ void TALVO::InitParameters()
   const IParam::ShapePowCurve xOverShape(4.0);
   const char* const kProcessing = "Processing";
 
-  GetParam(kGUIScale)->InitDouble("GUI Scale", mGUIScale.load(), 0.5, 3.0, 0.01, "", IParam::kFlagCannotAutomate,
-                                  "GUI", IParam::ShapeLinear(), IParam::kUnitCustom);
-  InitSwitch(GetParam(kToggleTooltips), "Toggle Tooltips", mTooltips.load(), "GUI", IParam::kFlagCannotAutomate);
+  GetParam(kGUIScale)->InitDouble("GUI Scale", mGUIScale.load(), 0.5, 3.0, 0.01, "",
+                                  IParam::kFlagCannotAutomate, "GUI", IParam::ShapeLinear(),
+                                  IParam::kUnitCustom);
+  InitSwitch(GetParam(kToggleTooltips), "Toggle Tooltips", mTooltips.load(), "GUI",
+             IParam::kFlagCannotAutomate);
 
   GetParam(kByPass)->InitEnum("ByPass Off/On", mByPass.load(), 2, "", 0, kProcessing);
   AddDisplayTexts(GetParam(kByPass), {"Off", "In"});
 
   GetParam(kProcessingMode)->InitEnum("Processing Mode", mProcessingMode.load(), 6, "", 0, kProcessing);
-  AddDisplayTexts(GetParam(kProcessingMode), {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff", "MultiChannel"});
+  AddDisplayTexts(GetParam(kProcessingMode),
+                  {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff", "MultiChannel"});
 
-  const char* const kXOverNames[kNumXOvers] = {"XOver1 Freq.", "XOver2 Freq.", "XOver3 Freq.", "XOver4 Freq."};
+  const char* const kXOverNames[kNumXOvers] = {"XOver1 Freq.", "XOver2 Freq.", "XOver3 Freq.",
+                                               "XOver4 Freq."};
   for (int i = 0; i < kNumXOvers; ++i)
-    GetParam(kXOver1Freq + i)->InitDouble(kXOverNames[i], mXOverFreq[i].load(), 10.0, 22000.0, 1.0, "Hz", 0,
-                                          kProcessing, xOverShape, IParam::kUnitCustom);
+    GetParam(kXOver1Freq + i)
+        ->InitDouble(kXOverNames[i], mXOverFreq[i].load(), 10.0, 22000.0, 1.0, "Hz", 0, kProcessing,
+                     xOverShape, IParam::kUnitCustom);
 
   GetParam(kFilterSlope)->InitEnum("Filter Slope", mFilterSlope.load(), 2, "", 0, kProcessing);
   AddDisplayTexts(GetParam(kFilterSlope), {"24 dB/Oct", "48 dB/Oct"});
@@ -56,13 +61,15 @@ void TALVO::InitParameters()
   InitSwitch(GetParam(kDimOnOff), "Dim Off/On", mDimOn.load(), kProcessing);
   GetParam(kDimVal)->InitDouble("Dim Val", mDimVal.load(), -60.0, 0.0, 0.1, "dB", 0, kProcessing,
                                 IParam::ShapeLinear(), IParam::kUnitCustom);
-  GetParam(kOutputVolume)->InitDouble("Output Volume", mOutputVolume.load(), -24.0, 24.0, 0.5, "dB", 0, kProcessing,
-                                      IParam::ShapeLinear(), IParam::kUnitCustom);
+  GetParam(kOutputVolume)
+      ->InitDouble("Output Volume", mOutputVolume.load(), -24.0, 24.0, 0.5, "dB", 0, kProcessing,
+                   IParam::ShapeLinear(), IParam::kUnitCustom);
 
   GetParam(kMonitorPlacement)->InitEnum("Monitor Placement", mMonitorPlacement.load(), 4, "", 0, kProcessing);
   AddDisplayTexts(GetParam(kMonitorPlacement), {"Off", "Center", "Left", "Right"});
 
-  const char* const kRouteNames[kNumBands] = {"CH Route 1", "CH Route 2", "CH Route 3", "CH Route 4", "CH Route 5"};
+  const char* const kRouteNames[kNumBands] = {"CH Route 1", "CH Route 2", "CH Route 3", "CH Route 4",
+                                              "CH Route 5"};
   for (int b = 0; b < kNumBands; ++b)
   {
     IParam* route = GetParam(kCHRoute1 + b);

@@ -7,8 +7,7 @@
 
 namespace
 {
-template <typename T>
-inline T Relaxed(const std::atomic<T>& value) noexcept
+template <typename T> inline T Relaxed(const std::atomic<T>& value) noexcept
 {
   return value.load(std::memory_order_relaxed);
 }
@@ -95,7 +94,7 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
 {
   const int offset = GetAPI() == kAPIAU && MaxNChannels(kOutput) == 2 ? 1 : 0;
   const ChannelLayout layout =
-    ChooseLayout(Relaxed(mEnableSideChain) > 0, nInputsConnected, nOutputsConnected, offset);
+      ChooseLayout(Relaxed(mEnableSideChain) > 0, nInputsConnected, nOutputsConnected, offset);
   const double* inMainL = inputs[0];
   const double* inMainR = inputs[layout.mMainRight];
   const double* inSideL = inputs[layout.mSideChainLeft];
@@ -147,8 +146,7 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
       target[b] = Relaxed(mBandGain[b]);
       g[b] = mBandGainSmoother[b].Process(std::fabs(target[b]));
     }
-    const double allOpen =
-      target[0] + target[1] + target[2] + target[3] + target[4] > 4.5 ? 1.0 : 0.0;
+    const double allOpen = target[0] + target[1] + target[2] + target[3] + target[4] > 4.5 ? 1.0 : 0.0;
 
     const uint32_t slope = static_cast<uint32_t>(Relaxed(mFilterSlope));
 

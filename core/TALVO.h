@@ -95,7 +95,8 @@ constexpr int kNumXOvers = 4;
 constexpr int kMaxEngineOutputs = 10;
 constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
 
-// The configuration handed to the kit, and the instance information the component entry passes.
+// Any thread: the configuration handed to the kit, and the instance information the component
+// entry passes.
 IPlugConfig MakeTALVOConfig();
 IPlugInstanceInfo MakeTALVOInstanceInfo();
 
@@ -124,7 +125,8 @@ public:
   void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
 
   // Audio thread, called by ProcessBlock with the engine lock held: the per-sample engine.
-  void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected, int nOutputsConnected);
+  void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
+                      int nOutputsConnected);
 
   // Construction only: engine set-up for mSampleRateCache (clears and designs the banks, zeroes
   // the smoothers, sets up the dim ramp).

@@ -3,7 +3,8 @@
 namespace iplug
 {
 IPlugAU::IPlugAU(const IPlugInstanceInfo& info, const IPlugConfig& config)
-  : IPlugAPIBase(config, kAPIAU), IPlugProcessor(config, kAPIAU), mViewFactoryClassName(info.mCocoaViewFactoryClassName)
+    : IPlugAPIBase(config, kAPIAU), IPlugProcessor(config, kAPIAU),
+      mViewFactoryClassName(info.mCocoaViewFactoryClassName)
 {
 }
 

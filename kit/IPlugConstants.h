@@ -9,7 +9,7 @@ constexpr int kDefaultBlockSize = 1024;
 constexpr int kIdleTimerMs = 20; // period of the main-thread timer that calls OnIdle
 constexpr int kMaxPresetNameLen = 255;
 
-// A four-character code as one int, first character in the top byte: the value a compiler gives
+// Any thread. A four-character code as one int, first character in the top byte: the value a compiler gives
 // the multi-character literal 'QM13', without the literal's warning.
 constexpr int MakeFourCC(const char (&code)[5])
 {
@@ -118,6 +118,7 @@ enum EHost
 };
 
 static_assert(kHostProTools == 2 && kHostFL == 7 && kHostLogic == 21 && kHostGarageBand == 22 &&
-                  kHostStudioOne == 26 && kHostWaveform == 38 && kHostSadie == 45 && kHostiZotopeVST3Host == 60,
+                  kHostStudioOne == 26 && kHostWaveform == 38 && kHostSadie == 45 &&
+                  kHostiZotopeVST3Host == 60,
               "host identifiers are fixed numbers");
 } // namespace iplug

@@ -17,98 +17,87 @@ struct HostWord
 // Searched from the top; a word that is part of another host's name comes after that name
 // ("wavelab elements" before "wavelab" and "element", "izotope vst3" before "izotope").
 const HostWord kHostWords[] = {
-  {"reaper", kHostReaper},
-  {"protools", kHostProTools},
-  {"pro tools", kHostProTools},
-  {"cubase", kHostCubase},
-  {"nuendo", kHostNuendo},
-  {"cakewalk", kHostSonar},
-  {"sonar", kHostSonar},
-  {"vegas", kHostVegas},
-  {"fruity", kHostFL},
-  {"fl studio", kHostFL},
-  {"samplitude", kHostSamplitude},
-  {"ableton", kHostAbletonLive},
-  {"tracktion", kHostTracktion},
-  {"ntracks", kHostNTracks},
-  {"n-track", kHostNTracks},
-  {"melodyne", kHostMelodyneStudio},
-  {"vst-scanner", kHostVSTScanner},
-  {"vstscanner", kHostVSTScanner},
-  {"aulab", kHostAULab},
-  {"forte", kHostForte},
-  {"chainer", kHostChainer},
-  {"audition", kHostAudition},
-  {"orion", kHostOrion},
-  {"bias", kHostBias},
-  {"sawstudio", kHostSAWStudio},
-  {"logic", kHostLogic},
-  {"garageband", kHostGarageBand},
-  {"digital performer", kHostDigitalPerformer},
-  {"digitalperformer", kHostDigitalPerformer},
-  {"standalone", kHostStandalone},
-  {"audiomulch", kHostAudioMulch},
-  {"presonus", kHostStudioOne},
-  {"studio one", kHostStudioOne},
-  {"vst3plugintesthost", kHostVST3TestHost},
-  {"vst3 test host", kHostVST3TestHost},
-  {"ardour", kHostArdour},
-  {"renoise", kHostRenoise},
-  {"openmpt", kHostOpenMPT},
-  {"wavelab elements", kHostWaveLabElements},
-  {"wavelab", kHostWaveLab},
-  {"twistedwave", kHostTwistedWave},
-  {"bitwig", kHostBitwig},
-  {"www", kHostWWW},
-  {"reason", kHostReason},
-  {"goldwave", kHostGoldWave},
-  {"waveform", kHostWaveform},
-  {"audacity", kHostAudacity},
-  {"acoustica", kHostAcoustica},
-  {"plugindoctor", kHostPluginDoctor},
-  {"izotope vst3", kHostiZotopeVST3Host},
-  {"izotope rx", kHostiZotopeRX},
-  {"savihost", kHostSAVIHost},
-  {"blue cat", kHostBlueCat},
-  {"sadie", kHostSadie},
-  {"spectralayers", kHostSpectraLayers},
-  {"vsthost", kHostVSTHost},
-  {"vst plugin analyser", kHostVSTPluginAnalyser},
-  {"wavosaur", kHostWavosaur},
-  {"mixbus", kHostMixbus32C},
-  {"kushview", kHostElement},
-  {"element", kHostElement},
-  {"juce", kHostJuceVSTHost},
-  {"komplete kontrol", kHostKompleteKontrol},
-  {"vst3shell", kHostVST3Shell},
-  {"luna", kHostLuna},
-  {"audiogridder", kHostAudioGridder},
-  {"vst live", kHostVSTLive},
-  {"equalizer apo", kHostEqualizerAPO},
-  {"architect", kHostArchitect},
+    {"reaper", kHostReaper},
+    {"protools", kHostProTools},
+    {"pro tools", kHostProTools},
+    {"cubase", kHostCubase},
+    {"nuendo", kHostNuendo},
+    {"cakewalk", kHostSonar},
+    {"sonar", kHostSonar},
+    {"vegas", kHostVegas},
+    {"fruity", kHostFL},
+    {"fl studio", kHostFL},
+    {"samplitude", kHostSamplitude},
+    {"ableton", kHostAbletonLive},
+    {"tracktion", kHostTracktion},
+    {"ntracks", kHostNTracks},
+    {"n-track", kHostNTracks},
+    {"melodyne", kHostMelodyneStudio},
+    {"vst-scanner", kHostVSTScanner},
+    {"vstscanner", kHostVSTScanner},
+    {"aulab", kHostAULab},
+    {"forte", kHostForte},
+    {"chainer", kHostChainer},
+    {"audition", kHostAudition},
+    {"orion", kHostOrion},
+    {"bias", kHostBias},
+    {"sawstudio", kHostSAWStudio},
+    {"logic", kHostLogic},
+    {"garageband", kHostGarageBand},
+    {"digital performer", kHostDigitalPerformer},
+    {"digitalperformer", kHostDigitalPerformer},
+    {"standalone", kHostStandalone},
+    {"audiomulch", kHostAudioMulch},
+    {"presonus", kHostStudioOne},
+    {"studio one", kHostStudioOne},
+    {"vst3plugintesthost", kHostVST3TestHost},
+    {"vst3 test host", kHostVST3TestHost},
+    {"ardour", kHostArdour},
+    {"renoise", kHostRenoise},
+    {"openmpt", kHostOpenMPT},
+    {"wavelab elements", kHostWaveLabElements},
+    {"wavelab", kHostWaveLab},
+    {"twistedwave", kHostTwistedWave},
+    {"bitwig", kHostBitwig},
+    {"www", kHostWWW},
+    {"reason", kHostReason},
+    {"goldwave", kHostGoldWave},
+    {"waveform", kHostWaveform},
+    {"audacity", kHostAudacity},
+    {"acoustica", kHostAcoustica},
+    {"plugindoctor", kHostPluginDoctor},
+    {"izotope vst3", kHostiZotopeVST3Host},
+    {"izotope rx", kHostiZotopeRX},
+    {"savihost", kHostSAVIHost},
+    {"blue cat", kHostBlueCat},
+    {"sadie", kHostSadie},
+    {"spectralayers", kHostSpectraLayers},
+    {"vsthost", kHostVSTHost},
+    {"vst plugin analyser", kHostVSTPluginAnalyser},
+    {"wavosaur", kHostWavosaur},
+    {"mixbus", kHostMixbus32C},
+    {"kushview", kHostElement},
+    {"element", kHostElement},
+    {"juce", kHostJuceVSTHost},
+    {"komplete kontrol", kHostKompleteKontrol},
+    {"vst3shell", kHostVST3Shell},
+    {"luna", kHostLuna},
+    {"audiogridder", kHostAudioGridder},
+    {"vst live", kHostVSTLive},
+    {"equalizer apo", kHostEqualizerAPO},
+    {"architect", kHostArchitect},
 };
 } // namespace
 
 IPluginBase::IPluginBase(const IPlugConfig& config, EAPI api)
-  : IGEditorDelegate(config.nParams)
-  , mPluginName(config.pluginName ? config.pluginName : "")
-  , mProductName(config.productName ? config.productName : "")
-  , mMfrName(config.mfrName ? config.mfrName : "")
-  , mBundleID(config.bundleID ? config.bundleID : "")
-  , mVersion(config.vendorVersion)
-  , mUniqueID(config.uniqueID)
-  , mMfrID(config.mfrID)
-  , mStateChunks(config.plugDoesChunks)
-  , mPlugType(config.plugType)
-  , mHasUI(config.plugHasUI)
-  , mEditorWidth(config.plugWidth)
-  , mEditorHeight(config.plugHeight)
-  , mMinWidth(config.plugMinWidth)
-  , mMaxWidth(config.plugMaxWidth)
-  , mMinHeight(config.plugMinHeight)
-  , mMaxHeight(config.plugMaxHeight)
-  , mHostResize(config.plugHostResize)
-  , mAPI(api)
+    : IGEditorDelegate(config.nParams), mPluginName(config.pluginName ? config.pluginName : ""),
+      mProductName(config.productName ? config.productName : ""),
+      mMfrName(config.mfrName ? config.mfrName : ""), mBundleID(config.bundleID ? config.bundleID : ""),
+      mVersion(config.vendorVersion), mUniqueID(config.uniqueID), mMfrID(config.mfrID),
+      mStateChunks(config.plugDoesChunks), mPlugType(config.plugType), mHasUI(config.plugHasUI),
+      mEditorWidth(config.plugWidth), mEditorHeight(config.plugHeight), mMinWidth(config.plugMinWidth),
+      mMaxWidth(config.plugMaxWidth), mMinHeight(config.plugMinHeight), mMaxHeight(config.plugMaxHeight),
+      mHostResize(config.plugHostResize), mAPI(api)
 {
   try
   {
@@ -161,14 +150,22 @@ const char* IPluginBase::GetAPIString() const
 {
   switch (mAPI)
   {
-  case kAPIVST2: return "VST2";
-  case kAPIVST3: return "VST3";
-  case kAPIAU: return "AU";
-  case kAPIAUv3: return "AUv3";
-  case kAPIAAX: return "AAX";
-  case kAPIAPP: return "APP";
-  case kAPIWAM: return "WAM";
-  case kAPIWEB: return "WEB";
+  case kAPIVST2:
+    return "VST2";
+  case kAPIVST3:
+    return "VST3";
+  case kAPIAU:
+    return "AU";
+  case kAPIAUv3:
+    return "AUv3";
+  case kAPIAAX:
+    return "AAX";
+  case kAPIAPP:
+    return "APP";
+  case kAPIWAM:
+    return "WAM";
+  case kAPIWEB:
+    return "WEB";
   }
   return "";
 }

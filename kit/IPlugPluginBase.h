@@ -56,7 +56,8 @@ public:
   // Any thread (one atomic load): kHostUninit until the kit has identified the host.
   EHost GetHost() const { return static_cast<EHost>(mHost.load(std::memory_order_relaxed)); }
   int GetHostVersion() const { return mHostVersion.load(std::memory_order_relaxed); }
-  // Host side (the wrapper, at host initialisation): identifies the host from its name.
+  // Host side, any thread (one atomic store): identifies the host from its name, as the wrapper
+  // does at host initialisation.
   void SetHost(const char* hostName, int version);
   // Any thread: the identifier whose search word the lower-cased name contains (0 for none, and
   // for a null name).

@@ -31,8 +31,7 @@ bool ParseChannelIOStr(const char* str, std::vector<IOConfig>& configs);
 // configuration "2.2-2" gives four inputs: main L/R, side chain L/R). ProcessBlock always gets one
 // pointer per channel of each list, connected or not.
 //
-// The setters are the host's side (the wrapper, or a test harness standing in for it); they run
-// on the host's threads, never inside ProcessBlock.
+// The setters are the host's side (the wrapper, or a test harness standing in for it).
 class IPlugProcessor
 {
 public:
@@ -72,17 +71,17 @@ public:
   // Any thread (main, audio, reset, parameter): stores the latency the host is told about.
   virtual void SetLatency(int samples) { mReportedLatency.store(samples, std::memory_order_relaxed); }
 
-  // Host side.
+  // Host side, any thread: one atomic store each.
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
   void SetBlockSize(int blockSize) { mBlockSize.store(blockSize, std::memory_order_relaxed); }
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
-  // Host side: marks n channels from idx on as connected or not; indices outside the list are
-  // passed over.
+  // Host side, any thread but never while ProcessBlock runs: marks n channels from idx on as
+  // connected or not; indices outside the list are passed over.
   void SetChannelConnections(EBusDirection dir, int idx, int n, bool connected);
-  // Host side: lengthens a channel list (a harness driving wider layouts than the declared
-  // configurations). A list never gets shorter than the configurations need: returns false and
-  // changes nothing then. New channels start unconnected.
+  // Host side, any thread but never while ProcessBlock runs: lengthens a channel list (a harness
+  // driving wider layouts than the declared configurations). A list never gets shorter than the
+  // configurations need: returns false and changes nothing then. New channels start unconnected.
   bool SetChannelListSize(EBusDirection dir, int n);
 
 private:

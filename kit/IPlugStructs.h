@@ -8,7 +8,8 @@
 
 namespace iplug
 {
-// Growable byte buffer in which states and presets are serialised. Not thread-safe.
+// Growable byte buffer in which states and presets are serialised. Any thread, one owner at a
+// time (no locking).
 class IStateChunk
 {
 public:
@@ -44,7 +45,7 @@ private:
   std::vector<uint8_t> mBytes;
 };
 
-// One preset slot: a state in a chunk under a name. Not thread-safe.
+// One preset slot: a state in a chunk under a name. Any thread, one owner at a time.
 struct IPreset
 {
   IPreset() { std::strcpy(mName, "empty"); }

@@ -6,9 +6,8 @@
 
 // The kit's list of pointers. It does not own its items by itself: an owning list is one whose
 // owner empties it with deletion (Empty(true)) before it goes. Copies copy the pointers only.
-// Not thread-safe: one owner at a time.
-template <class T>
-class WDL_PtrList
+// Any thread, one owner at a time (no locking).
+template <class T> class WDL_PtrList
 {
 public:
   // Appends item and returns it; when memory runs out the list stays as it was and null comes back.
@@ -26,7 +25,10 @@ public:
   }
 
   // Null for an index outside the list (entries themselves may be null too).
-  T* Get(int idx) const { return idx >= 0 && idx < GetSize() ? mItems[static_cast<std::size_t>(idx)] : nullptr; }
+  T* Get(int idx) const
+  {
+    return idx >= 0 && idx < GetSize() ? mItems[static_cast<std::size_t>(idx)] : nullptr;
+  }
 
   int GetSize() const { return static_cast<int>(mItems.size()); }
 

@@ -4,14 +4,14 @@
 #include <string>
 
 // The kit's string: a growable, always-terminated C string. Get() is never null ("" when empty).
-// Not thread-safe: one owner at a time.
+// Any thread, one owner at a time (no locking).
 class WDL_String
 {
 public:
   WDL_String() = default;
   explicit WDL_String(const char* str, int maxLen = 0) { Set(str, maxLen); }
 
-  // Any thread (on a string it owns). maxLen > 0 copies at most maxLen characters; null sets "".
+  // maxLen > 0 copies at most maxLen characters; null sets "".
   void Set(const char* str, int maxLen = 0);
   void Append(const char* str, int maxLen = 0);
 

@@ -21,8 +21,8 @@ struct ParamRow
   const char* label;
   const char* group;
   int flags;
-  Texts texts;           // enumerations: one per value, in order
-  const char* display;   // doubles: the display of the default
+  Texts texts;         // enumerations: one per value, in order
+  const char* display; // doubles: the display of the default
 };
 
 constexpr IParam::EParamType kEnum = IParam::kTypeEnum;
@@ -31,44 +31,86 @@ constexpr int kStepped = IParam::kFlagStepped;
 constexpr int kNoAuto = IParam::kFlagCannotAutomate;
 
 const ParamRow kRows[] = {
-  {kGUIScale, "GUI Scale", kDouble, 0.5, 3.0, 0.01, 1.0, "", "GUI", kNoAuto, {}, "1.00"},
-  {kToggleTooltips, "Toggle Tooltips", kEnum, 0, 1, 1, 1, "", "GUI", kNoAuto | kStepped, kOffOn, nullptr},
-  {kByPass, "ByPass Off/On", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, {"Off", "In"}, nullptr},
-  {kProcessingMode, "Processing Mode", kEnum, 0, 5, 1, 0, "", "Processing", kStepped,
-   {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff", "MultiChannel"}, nullptr},
-  {kXOver1Freq, "XOver1 Freq.", kDouble, 10, 22000, 1, 200, "Hz", "Processing", 0, {}, "200"},
-  {kXOver2Freq, "XOver2 Freq.", kDouble, 10, 22000, 1, 700, "Hz", "Processing", 0, {}, "700"},
-  {kXOver3Freq, "XOver3 Freq.", kDouble, 10, 22000, 1, 2500, "Hz", "Processing", 0, {}, "2500"},
-  {kXOver4Freq, "XOver4 Freq.", kDouble, 10, 22000, 1, 8000, "Hz", "Processing", 0, {}, "8000"},
-  {kFilterSlope, "Filter Slope", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, {"24 dB/Oct", "48 dB/Oct"}, nullptr},
-  {kLFMute, "LF Mute", kEnum, 0, 1, 1, 0, "", "Band LF", kStepped, kOffOn, nullptr},
-  {kLMFMute, "LMF Mute", kEnum, 0, 1, 1, 0, "", "Band LMF", kStepped, kOffOn, nullptr},
-  {kMFMute, "MF Mute", kEnum, 0, 1, 1, 0, "", "Band MF", kStepped, kOffOn, nullptr},
-  {kHMFMute, "HMF Mute", kEnum, 0, 1, 1, 0, "", "Band HMF", kStepped, kOffOn, nullptr},
-  {kHFMute, "HF Mute", kEnum, 0, 1, 1, 0, "", "Band HF", kStepped, kOffOn, nullptr},
-  {kLFSolo, "LF Solo", kEnum, 0, 1, 1, 0, "", "Band LF", kStepped, kOffOn, nullptr},
-  {kLMFSolo, "LMF Solo", kEnum, 0, 1, 1, 0, "", "Band LMF", kStepped, kOffOn, nullptr},
-  {kMFSolo, "MF Solo", kEnum, 0, 1, 1, 0, "", "Band MF", kStepped, kOffOn, nullptr},
-  {kHMFSolo, "HMF Solo", kEnum, 0, 1, 1, 0, "", "Band HMF", kStepped, kOffOn, nullptr},
-  {kHFSolo, "HF Solo", kEnum, 0, 1, 1, 0, "", "Band HF", kStepped, kOffOn, nullptr},
-  {kMonitorMode, "Monitor Mode", kEnum, 0, 4, 1, 0, "", "Processing", kStepped,
-   {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff"}, nullptr},
-  {kDimOnOff, "Dim Off/On", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
-  {kDimVal, "Dim Val", kDouble, -60, 0, 0.1, -18, "dB", "Processing", 0, {}, "-18.0"},
-  {kOutputVolume, "Output Volume", kDouble, -24, 24, 0.5, 0, "dB", "Processing", 0, {}, "0.0"},
-  {kMonitorPlacement, "Monitor Placement", kEnum, 0, 3, 1, 0, "", "Processing", kStepped,
-   {"Off", "Center", "Left", "Right"}, nullptr},
-  {kCHRoute1, "CH Route 1", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
-  {kCHRoute2, "CH Route 2", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
-  {kCHRoute3, "CH Route 3", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
-  {kCHRoute4, "CH Route 4", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
-  {kCHRoute5, "CH Route 5", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
-  {kEnableKeyboardControl, "Enable Keyboard Control", kEnum, 0, 1, 1, 0, "", "GUI", kNoAuto | kStepped, kOffOn,
-   nullptr},
-  {kSwapLeftRight, "Swap Left/Right", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
-  {kOnlineUpdateCheck, "Online Update Check", kEnum, 0, 1, 1, 1, "", "GUI", kNoAuto | kStepped, kOffOn, nullptr},
-  {kEnableSideChain, "Enable side chain", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
-  {kMonitorSideChain, "Monitor side chain", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
+    {kGUIScale, "GUI Scale", kDouble, 0.5, 3.0, 0.01, 1.0, "", "GUI", kNoAuto, {}, "1.00"},
+    {kToggleTooltips, "Toggle Tooltips", kEnum, 0, 1, 1, 1, "", "GUI", kNoAuto | kStepped, kOffOn, nullptr},
+    {kByPass, "ByPass Off/On", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, {"Off", "In"}, nullptr},
+    {kProcessingMode,
+     "Processing Mode",
+     kEnum,
+     0,
+     5,
+     1,
+     0,
+     "",
+     "Processing",
+     kStepped,
+     {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff", "MultiChannel"},
+     nullptr},
+    {kXOver1Freq, "XOver1 Freq.", kDouble, 10, 22000, 1, 200, "Hz", "Processing", 0, {}, "200"},
+    {kXOver2Freq, "XOver2 Freq.", kDouble, 10, 22000, 1, 700, "Hz", "Processing", 0, {}, "700"},
+    {kXOver3Freq, "XOver3 Freq.", kDouble, 10, 22000, 1, 2500, "Hz", "Processing", 0, {}, "2500"},
+    {kXOver4Freq, "XOver4 Freq.", kDouble, 10, 22000, 1, 8000, "Hz", "Processing", 0, {}, "8000"},
+    {kFilterSlope,
+     "Filter Slope",
+     kEnum,
+     0,
+     1,
+     1,
+     0,
+     "",
+     "Processing",
+     kStepped,
+     {"24 dB/Oct", "48 dB/Oct"},
+     nullptr},
+    {kLFMute, "LF Mute", kEnum, 0, 1, 1, 0, "", "Band LF", kStepped, kOffOn, nullptr},
+    {kLMFMute, "LMF Mute", kEnum, 0, 1, 1, 0, "", "Band LMF", kStepped, kOffOn, nullptr},
+    {kMFMute, "MF Mute", kEnum, 0, 1, 1, 0, "", "Band MF", kStepped, kOffOn, nullptr},
+    {kHMFMute, "HMF Mute", kEnum, 0, 1, 1, 0, "", "Band HMF", kStepped, kOffOn, nullptr},
+    {kHFMute, "HF Mute", kEnum, 0, 1, 1, 0, "", "Band HF", kStepped, kOffOn, nullptr},
+    {kLFSolo, "LF Solo", kEnum, 0, 1, 1, 0, "", "Band LF", kStepped, kOffOn, nullptr},
+    {kLMFSolo, "LMF Solo", kEnum, 0, 1, 1, 0, "", "Band LMF", kStepped, kOffOn, nullptr},
+    {kMFSolo, "MF Solo", kEnum, 0, 1, 1, 0, "", "Band MF", kStepped, kOffOn, nullptr},
+    {kHMFSolo, "HMF Solo", kEnum, 0, 1, 1, 0, "", "Band HMF", kStepped, kOffOn, nullptr},
+    {kHFSolo, "HF Solo", kEnum, 0, 1, 1, 0, "", "Band HF", kStepped, kOffOn, nullptr},
+    {kMonitorMode,
+     "Monitor Mode",
+     kEnum,
+     0,
+     4,
+     1,
+     0,
+     "",
+     "Processing",
+     kStepped,
+     {"Stereo", "Left", "Right", "Mid/Sum", "Side/Diff"},
+     nullptr},
+    {kDimOnOff, "Dim Off/On", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
+    {kDimVal, "Dim Val", kDouble, -60, 0, 0.1, -18, "dB", "Processing", 0, {}, "-18.0"},
+    {kOutputVolume, "Output Volume", kDouble, -24, 24, 0.5, 0, "dB", "Processing", 0, {}, "0.0"},
+    {kMonitorPlacement,
+     "Monitor Placement",
+     kEnum,
+     0,
+     3,
+     1,
+     0,
+     "",
+     "Processing",
+     kStepped,
+     {"Off", "Center", "Left", "Right"},
+     nullptr},
+    {kCHRoute1, "CH Route 1", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
+    {kCHRoute2, "CH Route 2", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
+    {kCHRoute3, "CH Route 3", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
+    {kCHRoute4, "CH Route 4", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
+    {kCHRoute5, "CH Route 5", kEnum, 0, 4, 1, 0, "", "Processing", kStepped, kRoutes, nullptr},
+    {kEnableKeyboardControl, "Enable Keyboard Control", kEnum, 0, 1, 1, 0, "", "GUI", kNoAuto | kStepped,
+     kOffOn, nullptr},
+    {kSwapLeftRight, "Swap Left/Right", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
+    {kOnlineUpdateCheck, "Online Update Check", kEnum, 0, 1, 1, 1, "", "GUI", kNoAuto | kStepped, kOffOn,
+     nullptr},
+    {kEnableSideChain, "Enable side chain", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
+    {kMonitorSideChain, "Monitor side chain", kEnum, 0, 1, 1, 0, "", "Processing", kStepped, kOffOn, nullptr},
 };
 
 std::string DisplayOf(const IParam& p)
@@ -127,9 +169,9 @@ TEST(Parameters, DisplayPrecisionFollowsEachStep)
     const char* text;
   };
   const Case kCases[] = {
-    {kDimVal, -17.3, "-17.3"},     {kOutputVolume, 6.5, "6.5"},   {kOutputVolume, -24.0, "-24.0"},
-    {kXOver2Freq, 1384.0, "1384"}, {kXOver4Freq, 22000.0, "22000"}, {kGUIScale, 1.25, "1.25"},
-    {kGUIScale, 0.5, "0.50"},
+      {kDimVal, -17.3, "-17.3"},     {kOutputVolume, 6.5, "6.5"},     {kOutputVolume, -24.0, "-24.0"},
+      {kXOver2Freq, 1384.0, "1384"}, {kXOver4Freq, 22000.0, "22000"}, {kGUIScale, 1.25, "1.25"},
+      {kGUIScale, 0.5, "0.50"},
   };
   for (const Case& c : kCases)
   {
@@ -186,7 +228,8 @@ TEST(Parameters, FixedGUIScaleIsAnExtraParameterAtTag44)
   EXPECT_STREQ(p.GetLabel(), "");
   EXPECT_STREQ(p.GetGroup(), "");
   EXPECT_EQ(DisplayOf(p), "100%");
-  const Texts kScales = {"50%", "75%", "100%", "125%", "150%", "175%", "200%", "225%", "250%", "275%", "300%"};
+  const Texts kScales = {"50%",  "75%",  "100%", "125%", "150%", "175%",
+                         "200%", "225%", "250%", "275%", "300%"};
   ASSERT_EQ(p.NDisplayTexts(), 11);
   for (int v = 0; v < 11; ++v)
     EXPECT_EQ(p.GetDisplayText(v), kScales[static_cast<size_t>(v)]);

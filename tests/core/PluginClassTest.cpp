@@ -154,11 +154,11 @@ TEST(PluginClass, BandGainsFollowTheSoloOverMuteRule)
     double gain[kNumBands];
   };
   const Case kCases[] = {
-    {"all open", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
-    {"MF mute", {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}},
-    {"LF solo, MF mute", {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},
-    {"soloed and muted", {0, 1, 0, 0, 0}, {0, 1, 0, 0, 1}, {0, 1, 0, 0, 1}},
-    {"every mute", {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+      {"all open", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}},
+      {"MF mute", {0, 0, 1, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}},
+      {"LF solo, MF mute", {0, 0, 1, 0, 0}, {1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}},
+      {"soloed and muted", {0, 1, 0, 0, 0}, {0, 1, 0, 0, 1}, {0, 1, 0, 0, 1}},
+      {"every mute", {1, 1, 1, 1, 1}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
   };
   TALVO plug(MakeTALVOInstanceInfo());
   for (const Case& c : kCases)
@@ -186,8 +186,8 @@ TEST(PluginClass, DimTargetFollowsTheDimCopies)
     double target;
   };
   const Case kCases[] = {
-    {0, -18.0, 1.0}, {1, -18.0, std::exp(-18.0 * 0.11512925464970228)}, {1, 0.0, 1.0},
-    {1, -144.0, 0.0}, {1, -143.9, std::exp(-143.9 * 0.11512925464970228)}, {0, -144.0, 1.0},
+      {0, -18.0, 1.0},  {1, -18.0, std::exp(-18.0 * 0.11512925464970228)},   {1, 0.0, 1.0},
+      {1, -144.0, 0.0}, {1, -143.9, std::exp(-143.9 * 0.11512925464970228)}, {0, -144.0, 1.0},
   };
   for (const Case& c : kCases)
   {
@@ -320,7 +320,7 @@ TEST(PluginClass, ProcessBlockReportsLatencyOnlyUnderProTools)
     int notifications;
   };
   const Case kCases[] = {
-    {"Pro Tools", 64, 1}, {"Pro Tools", 0, 0}, {"Reaper", 64, 0}, {"Logic Pro", 64, 0}, {nullptr, 64, 0},
+      {"Pro Tools", 64, 1}, {"Pro Tools", 0, 0}, {"Reaper", 64, 0}, {"Logic Pro", 64, 0}, {nullptr, 64, 0},
   };
   for (const Case& c : kCases)
   {
@@ -347,8 +347,8 @@ TEST(PluginClass, ResetReportsLatencyZeroOnlyWhenTheHostHasAnother)
     int notifications;
   };
   const Case kCases[] = {
-    {"Reaper", 64, 48000.0, 1}, {"Reaper", 0, 48000.0, 0}, {"Reaper", 64, 44100.0, 0},
-    {nullptr, 64, 48000.0, 0},  {"Pro Tools", 64, 96000.0, 1},
+      {"Reaper", 64, 48000.0, 1}, {"Reaper", 0, 48000.0, 0},     {"Reaper", 64, 44100.0, 0},
+      {nullptr, 64, 48000.0, 0},  {"Pro Tools", 64, 96000.0, 1},
   };
   for (const Case& c : kCases)
   {

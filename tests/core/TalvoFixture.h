@@ -41,8 +41,8 @@ public:
   // Every buffer is reset: inputs to 0.0, outputs to fill.
   void SetLayout(int nIn, int nOut, int outputListSize = 2, int inputListSize = 4, double fill = 0.0)
   {
-    const bool listsOk = plug->SetChannelListSize(kInput, inputListSize) &&
-                         plug->SetChannelListSize(kOutput, outputListSize);
+    const bool listsOk =
+        plug->SetChannelListSize(kInput, inputListSize) && plug->SetChannelListSize(kOutput, outputListSize);
     assert(listsOk);
     (void)listsOk;
     plug->SetChannelConnections(kInput, 0, plug->MaxNChannels(kInput), false);
@@ -75,7 +75,10 @@ public:
 
   // One block on caller-owned channel pointer lists (one per channel of each list), for
   // in-place buffers.
-  void Run(double** inputs, double** outputs, int nFrames) { Processor().ProcessBlock(inputs, outputs, nFrames); }
+  void Run(double** inputs, double** outputs, int nFrames)
+  {
+    Processor().ProcessBlock(inputs, outputs, nFrames);
+  }
 
   IPlugProcessor& Processor() { return *plug; }
   double** InputPointers() { return mInPtrs.data(); }

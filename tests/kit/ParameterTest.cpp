@@ -54,10 +54,17 @@ TEST(Param, SetRoundsStepsHalfAwayFromZeroThenClamps)
     double out;
   };
   const Case kCases[] = {
-    {&stepped, 0.25, 0.5},   {&stepped, -0.25, -0.5}, {&stepped, 0.24, 0.0},  {&stepped, 1.3, 1.5},
-    {&stepped, 12.0, 10.0},  {&stepped, -99.0, -10.0}, {&stepped, nan, -10.0},
-    {&smooth, 0.24, 0.24},   {&smooth, 10.5, 10.0},   {&smooth, nan, -10.0},
-    {&smooth, std::numeric_limits<double>::infinity(), 10.0},
+      {&stepped, 0.25, 0.5},
+      {&stepped, -0.25, -0.5},
+      {&stepped, 0.24, 0.0},
+      {&stepped, 1.3, 1.5},
+      {&stepped, 12.0, 10.0},
+      {&stepped, -99.0, -10.0},
+      {&stepped, nan, -10.0},
+      {&smooth, 0.24, 0.24},
+      {&smooth, 10.5, 10.0},
+      {&smooth, nan, -10.0},
+      {&smooth, std::numeric_limits<double>::infinity(), 10.0},
   };
   for (const Case& c : kCases)
   {
@@ -105,8 +112,8 @@ TEST(Param, DisplayPrecisionFollowsTheStep)
     const char* text;
   };
   const Case kCases[] = {
-    {1.0, 200.0, "200"},  {1.0, 1384.375, "1384"}, {0.5, -18.0, "-18.0"}, {0.1, -18.25, "-18.2"},
-    {0.1, -18.0, "-18.0"}, {0.01, 1.0, "1.00"},    {0.01, 0.755, "0.76"},   {0.001, 0.5, "0.500"},
+      {1.0, 200.0, "200"},   {1.0, 1384.375, "1384"}, {0.5, -18.0, "-18.0"}, {0.1, -18.25, "-18.2"},
+      {0.1, -18.0, "-18.0"}, {0.01, 1.0, "1.00"},     {0.01, 0.755, "0.76"}, {0.001, 0.5, "0.500"},
   };
   for (const Case& c : kCases)
   {
@@ -150,6 +157,7 @@ TEST(Param, DisplayFunctionReplacesTheNumber)
 {
   IParam p;
   p.InitDouble("G", 1.0, 0.5, 3.0, 0.01, "", 0, "", IParam::ShapeLinear(), IParam::kUnitCustom,
-               [](double v, WDL_String& s) { s.SetFormatted(32, "%d%%", static_cast<int>(std::lround(v * 100))); });
+               [](double v, WDL_String& s)
+               { s.SetFormatted(32, "%d%%", static_cast<int>(std::lround(v * 100))); });
   EXPECT_EQ(Display(p, 1.25), "125%");
 }

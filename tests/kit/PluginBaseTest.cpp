@@ -35,7 +35,10 @@ class RecordingPlug : public IPlugAU
 {
 public:
   RecordingPlug() : IPlugAU(IPlugInstanceInfo(), MakeConfig()) {}
-  void OnParamChange(int paramIdx, EParamChangeSource source, int) override { mCalls.emplace_back(paramIdx, source); }
+  void OnParamChange(int paramIdx, EParamChangeSource source, int) override
+  {
+    mCalls.emplace_back(paramIdx, source);
+  }
   std::vector<std::pair<int, EParamChangeSource>> mCalls;
 };
 } // namespace
@@ -99,12 +102,27 @@ TEST(PluginBase, LookUpHostMatchesLowerCasedSearchWords)
     int host;
   };
   const Case kCases[] = {
-    {"REAPER64", 1},       {"Reaper", 1},           {"Pro Tools", 2},          {"ProTools", 2},
-    {"Fruity Loops", 7},   {"FL Studio 21", 7},     {"Logic Pro X", 21},       {"GarageBand", 22},
-    {"PreSonus Studio One", 26}, {"Studio One", 26}, {"Waveform 12", 38},      {"SADiE 6", 45},
-    {"Ableton Live 11", 9}, {"WaveLab Elements 11", 32}, {"WaveLab Pro", 31}, {"Element", 51},
-    {"Bitwig Studio", 34}, {"Cubase 12", 3},        {"iZotope VST3 Host", 60}, {"Unknown Host", 0},
-    {"", 0},
+      {"REAPER64", 1},
+      {"Reaper", 1},
+      {"Pro Tools", 2},
+      {"ProTools", 2},
+      {"Fruity Loops", 7},
+      {"FL Studio 21", 7},
+      {"Logic Pro X", 21},
+      {"GarageBand", 22},
+      {"PreSonus Studio One", 26},
+      {"Studio One", 26},
+      {"Waveform 12", 38},
+      {"SADiE 6", 45},
+      {"Ableton Live 11", 9},
+      {"WaveLab Elements 11", 32},
+      {"WaveLab Pro", 31},
+      {"Element", 51},
+      {"Bitwig Studio", 34},
+      {"Cubase 12", 3},
+      {"iZotope VST3 Host", 60},
+      {"Unknown Host", 0},
+      {"", 0},
   };
   for (const Case& c : kCases)
   {

@@ -48,8 +48,8 @@ TEST(ChannelIO, ProductStringGivesSixConfigurations)
 
 TEST(ChannelIO, MalformedStringsAreRefusedWhole)
 {
-  const char* const kBad[] = {"", " ", "2", "2-", "-2", "2-2-2", "2.-2", "a-b", "2-2,1-1", "2--2", "2.2.-2",
-                              "99999-2"};
+  const char* const kBad[] = {"",     " ",   "2",       "2-",   "-2",     "2-2-2",
+                              "2.-2", "a-b", "2-2,1-1", "2--2", "2.2.-2", "99999-2"};
   for (const char* bad : kBad)
   {
     SCOPED_TRACE(bad);
@@ -138,10 +138,12 @@ TEST(Processor, LatencyReportsFromManyThreadsAreAllCounted)
   IPlugProcessor& processor = plug;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&processor, t] {
-      for (int i = 0; i < 1000; ++i)
-        processor.SetLatency(t);
-    });
+    threads.emplace_back(
+        [&processor, t]
+        {
+          for (int i = 0; i < 1000; ++i)
+            processor.SetLatency(t);
+        });
   for (std::thread& t : threads)
     t.join();
   EXPECT_EQ(plug.NLatencyNotifications(), 4000);
@@ -162,8 +164,8 @@ TEST(Processor, DefaultBusNamesNameMainAndAuxBuses)
     const char* name;
   };
   const Case kCases[] = {
-    {kInput, 0, 2, "Main Input"}, {kInput, 1, 2, "Aux Input 1"}, {kOutput, 0, 1, "Main Output"},
-    {kInput, 2, 2, ""},           {kOutput, -1, 1, ""},
+      {kInput, 0, 2, "Main Input"}, {kInput, 1, 2, "Aux Input 1"}, {kOutput, 0, 1, "Main Output"},
+      {kInput, 2, 2, ""},           {kOutput, -1, 1, ""},
   };
   for (const Case& c : kCases)
   {
