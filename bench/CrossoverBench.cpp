@@ -1,4 +1,4 @@
-// Crossover bank (Part 1.104): processing and design costs.
+// Crossover bank: processing and design costs.
 //
 //   BM_BankProcessSample/slope24, /slope48   five bands, white noise; items = samples
 //   BM_BankSetCrossoverFrequencies/...       the bank's design (shortcut); items = designs (calls)

@@ -11,7 +11,7 @@ using namespace talvo_biquad;
 // ---------------------------------------------------------------------------------------------------
 // kNyquistQCorrection
 //
-// The Part pins down ten rows of the table (k: multiplier):
+// Ten rows of the table are fixed (k: multiplier):
 //   0: 0.951, 1000: 0.953, 2000: 0.959, 4000: 0.974, 8000: 1.023, 11015: 1.077, 15000: 1.191,
 //   20000: 1.54, 22000: 1.877, 22040: 1.886
 // and asks for a nondecreasing curve through them. The curve is a monotone piecewise cubic Hermite

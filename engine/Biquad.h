@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// One second-order section in direct form I, with its own state (Part 1.102).
+// One second-order section in direct form I, with its own state.
 // Processing: audio thread. No allocation, no system calls.
 
 enum EBiquadType : uint32_t
@@ -58,10 +58,10 @@ struct INyquistQEntry
 // The Q correction table read by the designs with a prescribed Nyquist gain (types 9 to 11):
 // kNyquistQCorrectionSize entries. Built once, on the first call, thread-safely (a function-local
 // static); every later call returns the same table. See Biquad.cpp for how the multipliers between
-// the rows the Part lists are made.
+// the given rows are made.
 const INyquistQEntry* NyquistQCorrection();
 
-// The same table under the Part's name: kNyquistQCorrection[k] is entry k (0 <= k < 22041).
+// The same table as a constant: kNyquistQCorrection[k] is entry k (0 <= k < 22041).
 // Constant-initialised, so it can be read at any time, also during static initialisation.
 struct INyquistQCorrectionTable
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The pieces of IBiquad::Design for kBiquadLowPass and kBiquadHighPass, shared by IBiquad::Design
-// and by the crossover bank's design shortcut (Part 1.104), so that both evaluate the very same
+// and by the crossover bank's design shortcut, so that both evaluate the very same
 // expressions in the same order and give bit-identical coefficients (the build never fuses
 // multiply-adds: -ffp-contract=off).
 //

@@ -1,4 +1,4 @@
-// Part 1.102: IBiquad, kNyquistQCorrection.
+// IBiquad and kNyquistQCorrection.
 
 #include "engine/Biquad.h"
 
@@ -160,7 +160,7 @@ TEST(Biquad, LowPassIsOneAtDcAndHighPassIsOneAtNyquist)
         // Both have |H| = Q at the design frequency.
         EXPECT_NEAR(std::abs(SectionResponse(lp, Omega(f, fs))), q, 1e-9 * q);
         EXPECT_NEAR(std::abs(SectionResponse(hp, Omega(f, fs))), q, 1e-9 * q);
-        // The Part's identities after normalising.
+        // The DC and Nyquist identities after normalising.
         const double* l = lp.mCoeffs;
         const double* h = hp.mCoeffs;
         EXPECT_NEAR(l[kB0] + l[kB1] + l[kB2], 1.0 + l[kA1] + l[kA2], 1e-15);

@@ -1,4 +1,4 @@
-// Part 1.104: ICrossoverPair, ICrossoverBank.
+// ICrossoverPair and ICrossoverBank.
 
 #include "engine/CrossoverBank.h"
 
@@ -91,7 +91,7 @@ std::unique_ptr<ICrossoverBank> MakeBank(uint32_t slope, double f1, double f2, d
   return bank;
 }
 
-// --- The straightforward evaluation of the bank, written from the Part -------------------------------
+// --- The straightforward evaluation of the bank, written out plainly -------------------------------
 
 struct IRefFilter
 {

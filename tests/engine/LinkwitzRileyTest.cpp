@@ -1,4 +1,4 @@
-// Part 1.103: ILinkwitzRileyFilter, kButterworthQ.
+// ILinkwitzRileyFilter and kButterworthQ.
 
 #include "engine/LinkwitzRileyFilter.h"
 
