@@ -53,7 +53,10 @@ struct Rig
   }
 };
 
-void SetRate(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kFrames); }
+void SetRate(benchmark::State& state)
+{
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
 
 void BM_ProcessBlock(benchmark::State& state, int slope, int mode)
 {
@@ -68,8 +71,8 @@ void BM_ProcessBlock(benchmark::State& state, int slope, int mode)
   for (auto _ : state)
     rig.Run();
   SetRate(state);
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate,
+                                                    benchmark::Counter::kIsRate);
 }
 
 // All four crossover frequencies glide the whole time: every block heads for the other end of a
@@ -94,8 +97,8 @@ void BM_ProcessBlockGlide(benchmark::State& state, int slope)
     gliding += rig.plug->mXOverSmoother[0].mState == 0 && rig.plug->mXOverSmoother[3].mState == 0;
   }
   SetRate(state);
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate, benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate,
+                                                    benchmark::Counter::kIsRate);
   state.counters["gliding_blocks"] = blocks ? static_cast<double>(gliding) / blocks : 0.0;
 }
 } // namespace

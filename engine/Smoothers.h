@@ -36,7 +36,10 @@ struct IOnePoleSmoother
   }
 
   // Leaves the state alone, so a change of sample rate does not jump the smoothed value.
-  void SetTime(double seconds, double sampleRate) noexcept { mCoef = SmootherCoefficient(seconds, sampleRate); }
+  void SetTime(double seconds, double sampleRate) noexcept
+  {
+    mCoef = SmootherCoefficient(seconds, sampleRate);
+  }
 };
 
 struct ISnapSmoother

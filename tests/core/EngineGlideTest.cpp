@@ -10,8 +10,7 @@ using namespace talvo_test;
 
 namespace
 {
-template <typename F>
-void ForEachFilter(const ICrossoverBank& a, const ICrossoverBank& b, F f)
+template <typename F> void ForEachFilter(const ICrossoverBank& a, const ICrossoverBank& b, F f)
 {
   for (int i = 0; i < 4; ++i)
   {
@@ -28,28 +27,32 @@ void ForEachFilter(const ICrossoverBank& a, const ICrossoverBank& b, F f)
 bool SameDesign(const ICrossoverBank& a, const ICrossoverBank& b)
 {
   bool same = a.mSlope == b.mSlope;
-  ForEachFilter(a, b, [&same](const ILinkwitzRileyFilter& x, const ILinkwitzRileyFilter& y) {
-    for (int s = 0; s < kLRMaxSections; ++s)
-    {
-      same = same && x.mSections[s].mType == y.mSections[s].mType;
-      for (int c = 0; c < kNumBiquadCoeffs; ++c)
-        same = same && x.mSections[s].mCoeffs[c] == y.mSections[s].mCoeffs[c];
-    }
-  });
+  ForEachFilter(a, b,
+                [&same](const ILinkwitzRileyFilter& x, const ILinkwitzRileyFilter& y)
+                {
+                  for (int s = 0; s < kLRMaxSections; ++s)
+                  {
+                    same = same && x.mSections[s].mType == y.mSections[s].mType;
+                    for (int c = 0; c < kNumBiquadCoeffs; ++c)
+                      same = same && x.mSections[s].mCoeffs[c] == y.mSections[s].mCoeffs[c];
+                  }
+                });
   return same;
 }
 
 bool SameState(const ICrossoverBank& a, const ICrossoverBank& b)
 {
   bool same = true;
-  ForEachFilter(a, b, [&same](const ILinkwitzRileyFilter& x, const ILinkwitzRileyFilter& y) {
-    for (int s = 0; s < kLRMaxSections; ++s)
-    {
-      const IBiquad& p = x.mSections[s];
-      const IBiquad& q = y.mSections[s];
-      same = same && p.mX1 == q.mX1 && p.mX2 == q.mX2 && p.mY1 == q.mY1 && p.mY2 == q.mY2;
-    }
-  });
+  ForEachFilter(a, b,
+                [&same](const ILinkwitzRileyFilter& x, const ILinkwitzRileyFilter& y)
+                {
+                  for (int s = 0; s < kLRMaxSections; ++s)
+                  {
+                    const IBiquad& p = x.mSections[s];
+                    const IBiquad& q = y.mSections[s];
+                    same = same && p.mX1 == q.mX1 && p.mX2 == q.mX2 && p.mY1 == q.mY1 && p.mY2 == q.mY2;
+                  }
+                });
   for (int band = 0; band < kNumBands; ++band)
     same = same && a.mBandOut[band] == b.mBandOut[band];
   return same;
@@ -64,11 +67,14 @@ ICrossoverBank Designed(int slope, const double* f, double fs)
 
 bool SameSnap(const ISnapSmoother& a, const ISnapSmoother& b)
 {
-  return a.mValue == b.mValue && a.mThreshold == b.mThreshold && a.mCoef == b.mCoef && a.mChanged == b.mChanged &&
-         a.mState == b.mState;
+  return a.mValue == b.mValue && a.mThreshold == b.mThreshold && a.mCoef == b.mCoef &&
+         a.mChanged == b.mChanged && a.mState == b.mState;
 }
 
-double C(double seconds, double fs) { return std::pow(10.0, -1.0 / (seconds * fs)); }
+double C(double seconds, double fs)
+{
+  return std::pow(10.0, -1.0 / (seconds * fs));
+}
 
 void Identify(EngineHarness& h, const char* host)
 {
@@ -110,7 +116,8 @@ TEST(EngineGlide, CrossoverChangeGlidesAndRedesignsEverySample)
       h.Run();
       for (int k = 0; k < 2; ++k)
         for (int i = 0; i < h.nFrames; ++i)
-          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i])
+              << "block " << block << " output " << k << " frame " << i;
     }
   }
 }
@@ -181,7 +188,8 @@ TEST(EngineGlide, NoGlideUnderProTools)
     h.Run();
     for (int k = 0; k < 2; ++k)
       for (int i = 0; i < h.nFrames; ++i)
-        ASSERT_EQ(h.out.data[k][i], refOut.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+        ASSERT_EQ(h.out.data[k][i], refOut.data[k][i])
+            << "block " << block << " output " << k << " frame " << i;
   }
   EXPECT_TRUE(SameSnap(h.plug->mXOverSmoother[0], before));
   EXPECT_TRUE(SameDesign(h.plug->mBankL, Designed(0, defaults, 44100.0)));
@@ -200,7 +208,8 @@ TEST(EngineReset, NewSampleRateRedesignsWithoutClearing)
   ref.Init(RefParams{}, 44100.0);
   ChannelBuffers refOut;
   refOut.Resize(2, h.nFrames);
-  auto run = [&](int blocks, int seed) {
+  auto run = [&](int blocks, int seed)
+  {
     for (int block = 0; block < blocks; ++block)
     {
       h.Apply(p);
@@ -209,7 +218,8 @@ TEST(EngineReset, NewSampleRateRedesignsWithoutClearing)
       h.Run();
       for (int k = 0; k < 2; ++k)
         for (int i = 0; i < h.nFrames; ++i)
-          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i])
+              << "block " << block << " output " << k << " frame " << i;
     }
   };
   run(6, 1);
@@ -224,7 +234,7 @@ TEST(EngineReset, NewSampleRateRedesignsWithoutClearing)
     gainStates[b] = h.plug->mBandGainSmoother[b].mState;
   const double sideState = h.plug->mSideChainMonitorSmoother.mState;
   h.Processor().SetSampleRate(96000.0);
-  h.plug->OnReset();
+  h.Processor().OnReset();
 
   EXPECT_EQ(h.plug->mSampleRateCache, 96000.0);
   EXPECT_TRUE(SameState(h.plug->mBankL, stateL));
@@ -266,14 +276,15 @@ TEST(EngineReset, ReportsLatencyZeroOnlyWhenTheHostHasAnother)
       {"Reaper", 0, 0, 0}, {"Reaper", 64, 0, 1}, {"Pro Tools", 64, 0, 1}, {nullptr, 64, 64, 0}};
   for (const Case& c : kCases)
   {
-    SCOPED_TRACE(testing::Message() << (c.host ? c.host : "not identified") << ", host latency " << c.hostLatency);
+    SCOPED_TRACE(testing::Message() << (c.host ? c.host : "not identified") << ", host latency "
+                                    << c.hostLatency);
     EngineHarness h(44100.0, 512);
     Identify(h, c.host);
     if (c.hostLatency != 0)
       h.plug->SetLatency(c.hostLatency);
     const int reports = h.plug->NLatencyNotifications();
     h.Processor().SetSampleRate(48000.0);
-    h.plug->OnReset();
+    h.Processor().OnReset();
     EXPECT_EQ(h.Processor().ReportedLatency(), c.expectedLatency);
     EXPECT_EQ(h.plug->NLatencyNotifications() - reports, c.expectedReports);
   }
@@ -290,7 +301,7 @@ TEST(EngineReset, BlockSizeChangeAloneRedesignsAndReloads)
   h.plug->SetLatency(32);
   const ICrossoverBank stateL = h.plug->mBankL;
   h.Processor().SetBlockSize(256);
-  h.plug->OnReset();
+  h.Processor().OnReset();
   EXPECT_EQ(h.plug->mBlockSizeCache, 256);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(h.plug->mXOverSmoother[i].mState, 0u);
@@ -318,7 +329,7 @@ TEST(EngineReset, SameRateAndBlockSizeDoNothing)
     xs[i] = h.plug->mXOverSmoother[i];
   const double coef = h.plug->mBandGainSmoother[0].mCoef;
   for (int n = 0; n < 3; ++n)
-    h.plug->OnReset();
+    h.Processor().OnReset();
   EXPECT_TRUE(SameDesign(h.plug->mBankL, l) && SameState(h.plug->mBankL, l));
   EXPECT_TRUE(SameDesign(h.plug->mBankR, r) && SameState(h.plug->mBankR, r));
   for (int i = 0; i < 4; ++i)

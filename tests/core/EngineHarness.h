@@ -46,8 +46,7 @@ struct ChannelBuffers
   }
 };
 
-template <typename T, typename V>
-void Store(std::atomic<T>& a, V v)
+template <typename T, typename V> void Store(std::atomic<T>& a, V v)
 {
   a.store(static_cast<T>(v), std::memory_order_relaxed);
 }

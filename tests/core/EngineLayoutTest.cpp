@@ -25,7 +25,10 @@ struct LayoutRow
   bool plusOffset;
 };
 
-constexpr unsigned In(int n) { return 1u << n; }
+constexpr unsigned In(int n)
+{
+  return 1u << n;
+}
 constexpr unsigned kAnyIn = In(1) | In(2) | In(3) | In(4) | In(5) | In(6);
 constexpr unsigned kFiveOrMore = In(5) | In(6);
 
@@ -124,7 +127,8 @@ void CheckLayout(const LayoutCase& c, int monitorSideChain, int processingMode)
       {
         if (k < written)
         {
-          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+          ASSERT_EQ(h.out.data[k][i], refOut.data[k][i])
+              << "block " << block << " output " << k << " frame " << i;
         }
         else
         {
@@ -140,9 +144,9 @@ TEST(EngineLayout, EveryRowOfBothTablesReadsTheChosenInputsAndWritesOnlyItsOutpu
   for (const LayoutCase& c : AllCases())
     for (int monitorSideChain : {0, 1})
     {
-      SCOPED_TRACE(testing::Message() << "side chain " << c.sideChain << ", nIn " << c.nIn << ", nOut " << c.nOut
-                                      << ", output list " << c.outListSize << ", monitor side chain "
-                                      << monitorSideChain);
+      SCOPED_TRACE(testing::Message()
+                   << "side chain " << c.sideChain << ", nIn " << c.nIn << ", nOut " << c.nOut
+                   << ", output list " << c.outListSize << ", monitor side chain " << monitorSideChain);
       CheckLayout(c, monitorSideChain, kProcessingStereo);
       if (HasFatalFailure())
         return;
@@ -266,7 +270,8 @@ TEST(EngineLayout, InPlaceBuffersGiveTheSameResult)
     b.Processor().ProcessBlock(b.in.ptrs.data(), inPlaceOut, b.nFrames);
     for (int k = 0; k < 2; ++k)
       for (int i = 0; i < a.nFrames; ++i)
-        ASSERT_EQ(a.out.data[k][i], b.in.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+        ASSERT_EQ(a.out.data[k][i], b.in.data[k][i])
+            << "block " << block << " output " << k << " frame " << i;
   }
 }
 
@@ -281,8 +286,11 @@ TEST(EngineEntry, ProToolsLatencyIsReportedFromTheRenderCall)
     int expectedLatency;
     int expectedReports;
   };
-  const Case kCases[] = {
-      {"Pro Tools", 2, 0, 1}, {"Pro Tools", 0, 0, 1}, {"Reaper", 2, 64, 0}, {"Logic", 2, 64, 0}, {nullptr, 2, 64, 0}};
+  const Case kCases[] = {{"Pro Tools", 2, 0, 1},
+                         {"Pro Tools", 0, 0, 1},
+                         {"Reaper", 2, 64, 0},
+                         {"Logic", 2, 64, 0},
+                         {nullptr, 2, 64, 0}};
   for (const Case& c : kCases)
   {
     SCOPED_TRACE(testing::Message() << (c.host ? c.host : "not identified") << ", nIn " << c.nIn);

@@ -44,7 +44,8 @@ void CompareWithReference(EngineHarness& h, const RefLayout& layout, RefParams& 
     h.Run();
     for (int k = 0; k < nOut; ++k)
       for (int i = 0; i < h.nFrames; ++i)
-        ASSERT_EQ(h.out.data[k][i], refOut.data[k][i]) << "block " << block << " output " << k << " frame " << i;
+        ASSERT_EQ(h.out.data[k][i], refOut.data[k][i])
+            << "block " << block << " output " << k << " frame " << i;
   }
 }
 } // namespace
@@ -119,7 +120,7 @@ TEST(EngineModes, MutedBandInLeftModeLeavesTheRightLaneAnAllPassCopy)
       }
     }
     EXPECT_NEAR(energyOut / energyIn, 1.0, 0.02); // white noise through an all-pass keeps its power
-    EXPECT_GT(diff, 1.0);                        // but not its waveform
+    EXPECT_GT(diff, 1.0);                         // but not its waveform
   }
 }
 
@@ -135,12 +136,15 @@ TEST(EngineModes, EveryModeMatchesTheReferenceWhileGainsMove)
     p.chRoute[1] = 3;
     p.chRoute[4] = 1;
     // Four inputs, ten outputs, side chain off: main pair from inputs 0 and 1.
-    CompareWithReference(h, {1, 0, 1, true}, p, 10, 12, [](int block, RefParams& q) {
-      // Mute, solo-like and all-open band sets one after another, mid-fade.
-      const double sets[4][5] = {{1, 0, 1, 1, 1}, {0, 0, 1, 0, 0}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 0}};
-      for (int b = 0; b < 5; ++b)
-        q.bandGain[b] = sets[block % 4][b];
-    });
+    CompareWithReference(
+        h, {1, 0, 1, true}, p, 10, 12,
+        [](int block, RefParams& q)
+        {
+          // Mute, solo-like and all-open band sets one after another, mid-fade.
+          const double sets[4][5] = {{1, 0, 1, 1, 1}, {0, 0, 1, 0, 0}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 0}};
+          for (int b = 0; b < 5; ++b)
+            q.bandGain[b] = sets[block % 4][b];
+        });
     if (HasFatalFailure())
       return;
   }
@@ -156,8 +160,8 @@ TEST(EngineModes, MultichannelRoutesBandsToPairs)
     bool allOnPairZero;
   };
   const Case kCases[] = {
-      {{0, 0, 0, 0, 0}, true},   {{1, 1, 0, 2, 4}, false}, {{5, -1, 3, 3, 0}, false},
-      {{4, 3, 2, 1, 0}, false},  {{2, 2, 2, 2, 2}, false},
+      {{0, 0, 0, 0, 0}, true},  {{1, 1, 0, 2, 4}, false}, {{5, -1, 3, 3, 0}, false},
+      {{4, 3, 2, 1, 0}, false}, {{2, 2, 2, 2, 2}, false},
   };
   for (const Case& c : kCases)
   {
@@ -192,7 +196,8 @@ TEST(EngineModes, MultichannelRoutesBandsToPairs)
             if (c.route[b] >= 0 && c.route[b] <= 4)
               pair[c.route[b]] = pair[c.route[b]] + 1.0 * own[lane].mBandOut[b];
           for (int q = 0; q < 5; ++q)
-            ASSERT_EQ(h.out.data[2 * q + lane][i], pair[q]) << "pair " << q << " lane " << lane << " frame " << i;
+            ASSERT_EQ(h.out.data[2 * q + lane][i], pair[q])
+                << "pair " << q << " lane " << lane << " frame " << i;
           differsFromDry += h.out.data[lane][i] != h.in.data[lane][i];
         }
     }
@@ -261,7 +266,6 @@ TEST(EngineModes, InvalidModeIsSilentAndRunsNoBank)
     EXPECT_EQ(h.plug->mDimRamp.mCounter, ramp.mCounter);
     EXPECT_EQ(h.plug->mDimRamp.mValue, ramp.mValue);
     EXPECT_EQ(h.plug->mAllBandsOpenSmoother.mState, allOpen);
-
   }
 }
 
@@ -317,9 +321,9 @@ TEST(EngineModes, BypassMatchesTheReferenceThroughTheFade)
     p.bandGain[1] = 0.0;
     // 128 frames are 2.9 ms: 24 blocks on (fade and settled path), then 40 blocks with the value
     // 2, which counts as off, through the whole fade back down past 0.0001.
-    CompareWithReference(h, {1, 0, 1, true}, p, 10, 70, [](int block, RefParams& q) {
-      q.byPass = block >= 6 && block < 30 ? 1 : (block >= 30 ? 2 : 0);
-    });
+    CompareWithReference(h, {1, 0, 1, true}, p, 10, 70,
+                         [](int block, RefParams& q)
+                         { q.byPass = block >= 6 && block < 30 ? 1 : (block >= 30 ? 2 : 0); });
     if (HasFatalFailure())
       return;
   }
@@ -372,7 +376,8 @@ TEST(EngineModes, MultichannelBypassReturnsTheDrySignalOnPairZeroOnly)
   for (int b = 0; b < 5; ++b)
     p.chRoute[b] = routes[b];
   h.Apply(p);
-  auto levels = [&h](int block, double* rms) {
+  auto levels = [&h](int block, double* rms)
+  {
     h.NoiseIn(static_cast<uint32_t>(block));
     h.Run();
     for (int k = 0; k < 10; ++k)

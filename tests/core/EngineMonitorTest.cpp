@@ -97,9 +97,9 @@ TEST(EngineMonitor, OneOutputCarriesOnlyTheLeftResult)
     int mode, placement;
     bool carries; // output 0 carries the (averaged) signal, else silence
   };
-  const Case kCases[] = {{kMonitorRight, kPlacementOff, false},  {kMonitorRight, kPlacementCenter, true},
-                         {kMonitorRight, kPlacementLeft, true},  {kMonitorLeft, kPlacementRight, false},
-                         {kMonitorLeft, kPlacementOff, true},    {kMonitorMidSum, kPlacementRight, false},
+  const Case kCases[] = {{kMonitorRight, kPlacementOff, false},   {kMonitorRight, kPlacementCenter, true},
+                         {kMonitorRight, kPlacementLeft, true},   {kMonitorLeft, kPlacementRight, false},
+                         {kMonitorLeft, kPlacementOff, true},     {kMonitorMidSum, kPlacementRight, false},
                          {kMonitorMidSum, kPlacementCenter, true}};
   for (const Case& c : kCases)
   {
@@ -128,8 +128,8 @@ TEST(EngineMonitor, SwapExchangesOutputsOnlyInStereoProcessing)
     bool swaps;
   };
   const Case kCases[] = {
-      {kProcessingStereo, 0, true},        {kProcessingLeft, 0, false},   {kProcessingRight, 0, false},
-      {kProcessingMidSum, 0, false},       {kProcessingSideDiff, 0, false}, {kProcessingMultiChannel, 0, false},
+      {kProcessingStereo, 0, true},  {kProcessingLeft, 0, false},     {kProcessingRight, 0, false},
+      {kProcessingMidSum, 0, false}, {kProcessingSideDiff, 0, false}, {kProcessingMultiChannel, 0, false},
       {kProcessingStereo, 1, false}, // settled bypass: no swap
   };
   for (const Case& c : kCases)
@@ -199,7 +199,8 @@ TEST(EngineMonitor, DimRampKeepsItsConstructionLengthAndRestartsMidRamp)
 
   // 22050 samples down, then back up: every output is the dry 1.0 times the ramp, exactly.
   int sample = 0;
-  auto runAndCompare = [&](int samples) {
+  auto runAndCompare = [&](int samples)
+  {
     const int blocks = samples / h.nFrames;
     for (int b = 0; b < blocks; ++b)
     {
@@ -240,7 +241,7 @@ TEST(EngineMonitor, ResetMidRampLeavesTheRampAsItWas)
     h.Run();
   const ILinearRamp before = h.plug->mDimRamp;
   h.Processor().SetSampleRate(96000.0);
-  h.plug->OnReset();
+  h.Processor().OnReset();
   const ILinearRamp& after = h.plug->mDimRamp;
   EXPECT_EQ(after.mValue, before.mValue);
   EXPECT_EQ(after.mEnd, before.mEnd);
@@ -257,7 +258,8 @@ TEST(EngineMonitor, OutputVolumeScalesTheMonitoredSignal)
     double db;
     double approxGain;
   };
-  const Case kCases[] = {{-144.0, 0.0}, {-150.0, 0.0}, {-143.9, 6.38e-8}, {0.0, 1.0}, {6.0, 1.99526}, {-24.0, 0.0630957}};
+  const Case kCases[] = {{-144.0, 0.0}, {-150.0, 0.0},  {-143.9, 6.38e-8},
+                         {0.0, 1.0},    {6.0, 1.99526}, {-24.0, 0.0630957}};
   EngineHarness h(48000.0, 480);
   RunFor(h, 0.5, 48000.0);
   for (const Case& c : kCases)
@@ -278,7 +280,8 @@ TEST(EngineMonitor, OutputVolumeScalesTheMonitoredSignal)
         }
         else
         {
-          ASSERT_NEAR(h.out.data[k][i], x * gain, std::fabs(x * gain) * 1e-14) << "output " << k << " frame " << i;
+          ASSERT_NEAR(h.out.data[k][i], x * gain, std::fabs(x * gain) * 1e-14)
+              << "output " << k << " frame " << i;
         }
       }
   }

@@ -21,15 +21,19 @@ struct Expected
 
 // Rows: monitor mode stereo, left, right, mid, side. Columns: placement Off, Center, Left, Right.
 const Expected kMatrix[5][4] = {
-    {{kL, kR}, {kL, kR}, {kL, kR}, {kL, kR}},
-    {{kL, 0.0}, {kL, kL}, {kL, 0.0}, {0.0, kL}},
-    {{0.0, kR}, {kR, kR}, {kR, 0.0}, {0.0, kR}},
-    {{kM, kM}, {kM, kM}, {kM, 0.0}, {0.0, kM}},
+    {{kL, kR}, {kL, kR}, {kL, kR}, {kL, kR}},    {{kL, 0.0}, {kL, kL}, {kL, 0.0}, {0.0, kL}},
+    {{0.0, kR}, {kR, kR}, {kR, 0.0}, {0.0, kR}}, {{kM, kM}, {kM, kM}, {kM, 0.0}, {0.0, kM}},
     {{kS, -kS}, {kS, kS}, {kS, 0.0}, {0.0, kS}},
 };
 
-int EffectiveMode(int mode) { return mode >= 1 && mode <= 4 ? mode : 0; }
-int EffectivePlacement(int placement) { return placement >= 1 && placement <= 3 ? placement : 0; }
+int EffectiveMode(int mode)
+{
+  return mode >= 1 && mode <= 4 ? mode : 0;
+}
+int EffectivePlacement(int placement)
+{
+  return placement >= 1 && placement <= 3 ? placement : 0;
+}
 } // namespace
 
 TEST(MonitorStage, EveryModeAndPlacementIncludingOutOfRange)

@@ -24,8 +24,14 @@ void* Allocate(std::size_t size)
 }
 } // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size)
+{
+  return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+  return Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
   try
@@ -37,13 +43,34 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     return nullptr;
   }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+  return operator new(size, tag);
+}
+void operator delete(void* p) noexcept
+{
+  std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+  std::free(p);
+}
 
 using namespace talvo_test;
 
@@ -74,10 +101,18 @@ TEST(NoAllocation, ProcessBlockAllocatesNothingWhateverTheParameters)
       TALVO& t = *h.plug;
       switch (block % 8)
       {
-      case 0: Store(t.mProcessingMode, pick(8) - 1); break;
-      case 1: Store(t.mBandGain[pick(5)], pick(2)); break;
-      case 2: Store(t.mXOverFreq[pick(4)], 10.0 + pick(20000)); break;
-      case 3: Store(t.mByPass, pick(3)); break;
+      case 0:
+        Store(t.mProcessingMode, pick(8) - 1);
+        break;
+      case 1:
+        Store(t.mBandGain[pick(5)], pick(2));
+        break;
+      case 2:
+        Store(t.mXOverFreq[pick(4)], 10.0 + pick(20000));
+        break;
+      case 3:
+        Store(t.mByPass, pick(3));
+        break;
       case 4:
         Store(t.mMonitorMode, pick(6));
         Store(t.mMonitorPlacement, pick(5));
@@ -103,7 +138,7 @@ TEST(NoAllocation, ProcessBlockAllocatesNothingWhateverTheParameters)
       if (block % 1000 == 999)
       {
         h.Processor().SetSampleRate(block % 2000 == 999 ? 96000.0 : 48000.0);
-        h.plug->OnReset();
+        h.Processor().OnReset();
       }
       gCounting = true;
       h.Run();
