@@ -25,6 +25,18 @@ public:
 
   // Any thread: the editor view factory class the instance was created with.
   const char* GetViewFactoryClassName() const { return mViewFactoryClassName.Get(); }
+  // Any thread: the host's question for the editor view's class. False ("the property does not
+  // exist") while the plug-in offers no editor; else the factory class name goes into className.
+  bool GetViewClassInfo(WDL_String& className) const;
+
+  // Host's state thread (normally main): the state the host stores with its project. state is
+  // replaced by a fresh serialisation; when SerializeState fails, state is left empty and the
+  // result is false (the host then saves no state data).
+  bool GetState(IStateChunk& state) const;
+  // Host's state thread: restores a state the host hands back (null or size <= 0: nothing).
+  // Unserialises from position 0; a result below 1 (nothing read, or a chunk that ends early) is
+  // reported to the host as an invalid value and gives false. On success OnRestoreState runs.
+  bool SetState(const uint8_t* data, int size);
 
 private:
   WDL_String mViewFactoryClassName;

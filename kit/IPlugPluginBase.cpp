@@ -206,6 +206,43 @@ int IPluginBase::UnserializeState(const IStateChunk& chunk, int startPos)
   return UnserializeParams(chunk, startPos);
 }
 
+const char* IPluginBase::GetPresetName(int idx) const
+{
+  const IPreset* preset = mPresets.Get(idx);
+  return preset ? preset->mName : "";
+}
+
+void IPluginBase::ModifyCurrentPreset(const char* name)
+{
+  IPreset* preset = mPresets.Get(mCurrentPresetIdx);
+  if (!preset)
+    return;
+  preset->mChunk.Clear();
+  SerializeState(preset->mChunk);
+  if (name && *name)
+    preset->SetName(name);
+}
+
+bool IPluginBase::RestorePreset(int idx)
+{
+  const IPreset* preset = mPresets.Get(idx);
+  if (!preset || UnserializeState(preset->mChunk, 0) < 1)
+    return false;
+  mCurrentPresetIdx = idx;
+  return true;
+}
+
+void IPluginBase::PruneUninitializedPresets()
+{
+  for (int i = mPresets.GetSize() - 1; i >= 0; --i)
+  {
+    const IPreset* preset = mPresets.Get(i);
+    if (!preset || !preset->mInitialized)
+      mPresets.Delete(i, true);
+  }
+  mCurrentPresetIdx = 0;
+}
+
 bool IPluginBase::SerializeParams(IStateChunk& chunk) const
 {
   const int before = chunk.Size();

@@ -70,9 +70,22 @@ public:
   // the chunk ends early (the parameters read before that keep their new values).
   virtual int UnserializeState(const IStateChunk& chunk, int startPos);
 
-  // Main thread: the kit's preset slots (nPresets of them, each "empty" and not initialised).
+  // The kit's preset slots: nPresets of them at construction, each "empty" and not initialised;
+  // the current one is slot 0 until a restore picks another. Main thread, or the thread of
+  // construction or of a state call (never two at a time).
   int NPresets() const { return mPresets.GetSize(); }
   IPreset* GetPreset(int idx) const { return mPresets.Get(idx); }
+  int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }
+  // The slot's name, or "" when there is no such slot.
+  const char* GetPresetName(int idx) const;
+  // Empties the current slot's chunk and serialises the state into it; a non-empty name renames
+  // the slot (at most kMaxPresetNameLen characters). Nothing happens without a current slot.
+  void ModifyCurrentPreset(const char* name = nullptr);
+  // Unserialises slot idx from position 0 and makes it current. A result below 1 (nothing read,
+  // or a chunk that ends early) is a failure: false, and the current slot stays as it was.
+  bool RestorePreset(int idx);
+  // Drops every slot that is not initialised; the current slot becomes 0.
+  void PruneUninitializedPresets();
 
 protected:
   bool SerializeParams(IStateChunk& chunk) const;
@@ -100,5 +113,6 @@ private:
   std::atomic<int> mHost{kHostUninit};
   std::atomic<int> mHostVersion{0};
   WDL_PtrList<IPreset> mPresets;
+  int mCurrentPresetIdx = 0;
 };
 } // namespace iplug
