@@ -90,7 +90,7 @@ void TALVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 }
 
 void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
-                           int nOutputsConnected)
+                           int nOutputsConnected) noexcept
 {
   const int offset = GetAPI() == kAPIAU && MaxNChannels(kOutput) == 2 ? 1 : 0;
   const ChannelLayout layout =

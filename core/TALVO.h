@@ -126,7 +126,7 @@ public:
 
   // Audio thread, called by ProcessBlock with the engine lock held: the per-sample engine.
   void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
-                      int nOutputsConnected);
+                      int nOutputsConnected) noexcept;
 
   // Construction only: engine set-up for mSampleRateCache (clears and designs the banks, zeroes
   // the smoothers, sets up the dim ramp).

@@ -80,6 +80,48 @@ IPlugProcessor::IPlugProcessor(const IPlugConfig& config, EAPI)
     mChannels[dir].assign(static_cast<size_t>(n), false);
   }
   mReportedLatency.store(config.latency, std::memory_order_relaxed);
+  SetBlockSize(kDefaultBlockSize);
+  SetChannelConnections(kInput, 0, 0, false);
+  SetChannelConnections(kOutput, 0, 0, false);
+}
+
+void IPlugProcessor::SetBlockSize(int blockSize)
+{
+  mBlockSize.store(blockSize, std::memory_order_relaxed);
+  const size_t frames = static_cast<size_t>(std::max(blockSize, 1));
+  mSilentInput.assign(frames, 0.0);
+  mDiscardedOutput.assign(frames, 0.0);
+}
+
+bool IPlugProcessor::Render(double** inputs, double** outputs, int nFrames)
+{
+  if (nFrames < 0)
+    return false;
+  for (int dir = kInput; dir <= kOutput; ++dir)
+  {
+    double** given = dir == kInput ? inputs : outputs;
+    for (int c = 0; c < MaxNChannels(static_cast<EBusDirection>(dir)); ++c)
+      if (!given[c] && mChannels[dir][static_cast<size_t>(c)])
+        return false;
+  }
+
+  const int piece = static_cast<int>(mSilentInput.size());
+  int done = 0;
+  while (done < nFrames)
+  {
+    const int n = std::min(piece, nFrames - done);
+    for (int dir = kInput; dir <= kOutput; ++dir)
+    {
+      double** given = dir == kInput ? inputs : outputs;
+      double* scratch = dir == kInput ? mSilentInput.data() : mDiscardedOutput.data();
+      std::vector<double*>& ptrs = mRenderPtrs[dir];
+      for (size_t c = 0; c < ptrs.size(); ++c)
+        ptrs[c] = given[c] ? given[c] + done : scratch;
+    }
+    ProcessBlock(mRenderPtrs[kInput].data(), mRenderPtrs[kOutput].data(), n);
+    done += n;
+  }
+  return true;
 }
 
 void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames)
@@ -118,6 +160,7 @@ void IPlugProcessor::SetChannelConnections(EBusDirection dir, int idx, int n, bo
     channels[static_cast<size_t>(c)] = connected;
   mNConnected[dir].store(static_cast<int>(std::count(channels.begin(), channels.end(), true)),
                          std::memory_order_relaxed);
+  mRenderPtrs[dir].assign(channels.size(), nullptr);
 }
 
 bool IPlugProcessor::SetChannelListSize(EBusDirection dir, int n)

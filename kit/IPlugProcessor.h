@@ -44,6 +44,14 @@ public:
   // Audio thread: one render block. The default passes input k to output k and silences outputs
   // without an input.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // Audio thread: the kit's render call, the way the wrapper reaches ProcessBlock. inputs and
+  // outputs hold one pointer per channel of the two lists; a null entry of an unconnected channel
+  // is replaced by a buffer the kit keeps (silent for inputs, discarded for outputs). A block
+  // longer than BlockSize reaches ProcessBlock in pieces of at most BlockSize frames. The kit
+  // calls ProcessBlock also while the host's bypass is on. Returns false, processing nothing, when
+  // a connected channel has no buffer or nFrames is negative.
+  bool Render(double** inputs, double** outputs, int nFrames);
+
   // Reset thread: the host reset the plug-in or changed sample rate, block size, bypass or
   // offline state. The default does nothing.
   virtual void OnReset() {}
@@ -73,9 +81,11 @@ public:
 
   // Host side, any thread: one atomic store each.
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
-  void SetBlockSize(int blockSize) { mBlockSize.store(blockSize, std::memory_order_relaxed); }
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
+  // Host side, any thread but never while ProcessBlock runs: the largest block the host will
+  // render. Sizes the kit's buffers for unconnected channels (at least one frame).
+  void SetBlockSize(int blockSize);
   // Host side, any thread but never while ProcessBlock runs: marks n channels from idx on as
   // connected or not; indices outside the list are passed over.
   void SetChannelConnections(EBusDirection dir, int idx, int n, bool connected);
@@ -94,5 +104,9 @@ private:
   std::atomic<bool> mBypassed{false};
   std::atomic<bool> mRenderingOffline{false};
   std::atomic<int> mReportedLatency{0};
+  // Render's buffers behind unconnected channels, and its per-piece pointer lists.
+  std::vector<double> mSilentInput;
+  std::vector<double> mDiscardedOutput;
+  std::vector<double*> mRenderPtrs[2];
 };
 } // namespace iplug

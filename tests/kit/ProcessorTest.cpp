@@ -189,3 +189,49 @@ TEST(Processor, DefaultProcessBlockPassesInputsThrough)
   EXPECT_EQ(out[0], in[0]);
   EXPECT_EQ(out[1], in[1]);
 }
+
+namespace
+{
+// Records what ProcessBlock saw: the block lengths and whether each channel pointer was usable.
+class RenderProbe : public IPlugAU
+{
+public:
+  RenderProbe() : IPlugAU(MakeInfo(), MakeConfig()) {}
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override
+  {
+    mBlocks.push_back(nFrames);
+    for (int c = 0; c < MaxNChannels(kInput); ++c)
+      for (int i = 0; i < nFrames; ++i)
+        mInputSum += inputs[c][i];
+    for (int c = 0; c < MaxNChannels(kOutput); ++c)
+      for (int i = 0; i < nFrames; ++i)
+        outputs[c][i] = 7.0;
+  }
+  std::vector<int> mBlocks;
+  double mInputSum = 0.0;
+};
+} // namespace
+
+TEST(Processor, RenderFillsUnconnectedChannelsAndSplitsLongBlocks)
+{
+  RenderProbe plug;
+  plug.SetBlockSize(64);
+  plug.SetChannelConnections(kInput, 0, 2, true);
+  plug.SetChannelConnections(kOutput, 0, 1, true);
+  std::vector<double> inL(150, 1.0), inR(150, 2.0), outL(150, 0.0);
+  double* in[4] = {inL.data(), inR.data(), nullptr, nullptr};
+  double* out[2] = {outL.data(), nullptr};
+  ASSERT_TRUE(plug.Render(in, out, 150));
+  EXPECT_EQ(plug.mBlocks, (std::vector<int>{64, 64, 22}));
+  EXPECT_EQ(plug.mInputSum, 150 * 3.0); // the kit's buffers behind inputs 2 and 3 are silent
+  EXPECT_EQ(outL, std::vector<double>(150, 7.0));
+
+  // A connected channel without a buffer, or a negative length: nothing runs.
+  double* missing[2] = {nullptr, nullptr};
+  plug.mBlocks.clear();
+  EXPECT_FALSE(plug.Render(in, missing, 10));
+  EXPECT_FALSE(plug.Render(in, out, -1));
+  EXPECT_TRUE(plug.mBlocks.empty());
+  EXPECT_TRUE(plug.Render(in, out, 0));
+  EXPECT_TRUE(plug.mBlocks.empty());
+}
