@@ -1,10 +1,14 @@
 #pragma once
 
+#include "kit/IHostCallbacks.h"
 #include "kit/IPlugPluginBase.h"
+
+#include <atomic>
 
 namespace iplug
 {
-// What every API wrapper adds to the plug-in base: the main-thread timer that calls OnIdle.
+// What every API wrapper adds to the plug-in base: the main-thread timer that calls OnIdle, the
+// parameter-value paths that tell the host, and the host's notifications (IHostCallbacks).
 class IPlugAPIBase : public IPluginBase
 {
 public:
@@ -15,7 +19,38 @@ public:
   virtual void OnIdle() {}
 
   // Main thread: one tick of the timer. The driver of the instance (the wrapper's timer, or a
-  // host or test standing in for it) calls it.
-  void OnTimerTick() { OnIdle(); }
+  // host or test standing in for it) calls it. Values sent to the controls from other threads
+  // reach them first, then OnIdle runs.
+  void OnTimerTick()
+  {
+    SendDeferredParameterValues();
+    OnIdle();
+  }
+
+  // Host side, any thread: installs the host's notification receiver (null removes it). The
+  // receiver must outlive its installation.
+  void SetHostCallbacks(IHostCallbacks* callbacks)
+  {
+    mHostCallbacks.store(callbacks, std::memory_order_release);
+  }
+  IHostCallbacks* GetHostCallbacks() const { return mHostCallbacks.load(std::memory_order_acquire); }
+
+  // Any thread: stores a parameter value given in normalised form (from normalised, stepped,
+  // clamped, previous value kept, one atomic store) and informs the host. With callOnParamChange
+  // it then runs OnParamChange (paramIdx, kSourceUI, -1); without, the handler is not called. An
+  // index outside the list does nothing.
+  void SetParameterValue(int paramIdx, double normalizedValue, bool callOnParamChange = false);
+
+  // Main thread: an editor control changed a parameter. Stores it and informs the host; with the
+  // flag set OnParamChange (paramIdx, kSourceUI, -1) runs before this returns.
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue, bool callOnParamChange) override;
+
+  // Any thread: tells the host that a parameter changed (normalised value), or that the preset or
+  // state changed as a whole. Nothing happens while no receiver is installed.
+  void InformHostOfParamChange(int paramIdx, double normalizedValue);
+  virtual void InformHostOfPresetChange();
+
+private:
+  std::atomic<IHostCallbacks*> mHostCallbacks{nullptr};
 };
 } // namespace iplug

@@ -12,6 +12,8 @@ void IPlugAU::SetLatency(int samples)
 {
   IPlugProcessor::SetLatency(samples);
   mLatencyNotifications.fetch_add(1, std::memory_order_relaxed);
+  if (IHostCallbacks* host = GetHostCallbacks())
+    host->OnLatencyChanged(samples);
 }
 
 bool IPlugAU::GetViewClassInfo(WDL_String& className) const

@@ -17,7 +17,7 @@ public:
   ~IPlugAU() override = default;
 
   // Any thread (main, audio, reset, parameter): stores the latency as ReportedLatency and tells
-  // the host's listeners that the latency property changed.
+  // the host's listeners that the latency property changed (IHostCallbacks::OnLatencyChanged).
   void SetLatency(int samples) override;
 
   // Any thread: how many latency-property notifications the host's listeners have had.

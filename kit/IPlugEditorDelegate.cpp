@@ -1,5 +1,7 @@
 #include "kit/IPlugEditorDelegate.h"
 
+#include "kit/IGraphics.h"
+
 namespace iplug
 {
 IEditorDelegate::IEditorDelegate(int nParams)
@@ -39,5 +41,82 @@ void IEditorDelegate::OnParamReset(EParamChangeSource source)
 {
   for (int i = 0; i < NParams(); ++i)
     OnParamChange(i, source, -1);
+}
+
+void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue, bool callOnParamChange)
+{
+  IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  param->SetNormalized(normalizedValue);
+  if (callOnParamChange)
+    OnParamChange(paramIdx, kSourceUI, -1);
+}
+
+IGEditorDelegate::IGEditorDelegate(int nParams)
+    : IEditorDelegate(nParams), mMainThread(std::this_thread::get_id()),
+      mDeferredValues(new std::atomic<bool>[static_cast<size_t>(nParams > 0 ? nParams : 0)])
+{
+  for (int i = 0; i < NParams(); ++i)
+    mDeferredValues[static_cast<size_t>(i)].store(false, std::memory_order_relaxed);
+}
+
+IGEditorDelegate::~IGEditorDelegate()
+{
+  // The plug-in's own part is gone by now, so OnUIClose is not called; the context just goes.
+  delete mGraphics.exchange(nullptr);
+}
+
+void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized)
+{
+  IParam* param = GetParam(paramIdx);
+  if (!param)
+    return;
+  if (!IsMainThread())
+  {
+    // Pairs with the fence in OpenUI: either this call sees the new editor and marks the
+    // parameter, or the opening editor sees the value stored before this call.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (GetUI())
+      // The value itself is not kept: the timer shows the parameter's value as it is then.
+      mDeferredValues[static_cast<size_t>(paramIdx)].store(true, std::memory_order_release);
+    return;
+  }
+  IGraphics* ui = GetUI();
+  if (!ui)
+    return;
+  const double normalizedValue = normalized ? value : param->ToNormalizedForm(value);
+  ui->ForControlWithParam(paramIdx, [normalizedValue](IControl* control)
+                          { control->SetValueFromDelegate(normalizedValue); });
+}
+
+void IGEditorDelegate::OpenUI(IGraphics* graphics)
+{
+  CloseUI();
+  if (!graphics)
+    return;
+  mGraphics.store(graphics, std::memory_order_release);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  OnUIOpen();
+}
+
+void IGEditorDelegate::CloseUI()
+{
+  if (!GetUI())
+    return;
+  OnUIClose();
+  delete mGraphics.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void IGEditorDelegate::SendDeferredParameterValues()
+{
+  const bool open = GetUI() != nullptr;
+  for (int i = 0; i < NParams(); ++i)
+  {
+    if (!mDeferredValues[static_cast<size_t>(i)].exchange(false, std::memory_order_acquire) || !open)
+      continue;
+    const IParam* param = GetParam(i);
+    SendParameterValueFromDelegate(i, param->ToNormalizedForm(param->Value()), true);
+  }
 }
 } // namespace iplug

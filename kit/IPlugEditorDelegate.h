@@ -4,6 +4,10 @@
 #include "kit/IPlugParameter.h"
 #include "kit/WDLPtrList.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 namespace iplug
 {
 class IGraphics;
@@ -37,21 +41,62 @@ public:
   // the values are set and the plug-in has had its OnParamChange calls.
   virtual void OnRestoreState() {}
 
-  // Thread of the initialisation or restore: OnParamChange for every parameter, in index order.
+  // Thread of the initialisation or restore, after every parameter value is set: OnParamChange
+  // (i, source, -1) for i = 0..NParams()-1, in index order.
   void OnParamReset(EParamChangeSource source);
+
+  // Main thread: an editor control changed a parameter (normalised value). Stores it (from
+  // normalised, stepped, clamped, previous kept, atomic); with the flag set it also runs
+  // OnParamChange (paramIdx, kSourceUI, -1) before returning. An index outside the list does
+  // nothing. The plug-in API base adds the host notification.
+  virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue, bool callOnParamChange);
 
 private:
   WDL_PtrList<IParam> mParams;
 };
 
-// The editor delegate of the graphics toolkit: makes and owns the editor context. No editor
-// exists in this kit yet, so GetUI is always null.
+// The editor delegate of the graphics toolkit: owns the open editor context and passes values to
+// its controls.
+//
+// Threads. The controls belong to the main thread: the thread that constructed the instance (a
+// host creates and drives its plug-in views there). A value sent to the controls from any other
+// thread (a host's parameter thread, a restore thread) is not passed on at once: the parameter is
+// marked, and the kit's timer (IPlugAPIBase::OnTimerTick) gives every marked parameter's current
+// value to its controls on the main thread. Nothing is marked while no editor is open: an editor
+// shows every current value when it opens.
 class IGEditorDelegate : public IEditorDelegate
 {
 public:
-  using IEditorDelegate::IEditorDelegate;
+  explicit IGEditorDelegate(int nParams);
+  ~IGEditorDelegate() override;
 
-  // Main thread: the open editor context, or null when there is none.
-  IGraphics* GetUI() const { return nullptr; }
+  // Main thread: the open editor context, or null. Any other thread may only test it for null.
+  IGraphics* GetUI() const { return mGraphics.load(std::memory_order_acquire); }
+
+  // Any thread: whether the caller runs on the instance's main thread.
+  bool IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
+
+  // Any thread. Gives a parameter value to every control linked to paramIdx
+  // (IControl::SetValueFromDelegate, which passes over a control that holds the mouse). A real
+  // value (normalized false) is put into normalised form first (IParam::ToNormalizedForm). No-op
+  // without an editor or for an index outside the list; off the main thread the parameter is
+  // marked and its controls follow at the next timer tick.
+  virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+  // Main thread: the editor opens with graphics, a context whose controls are attached. The
+  // delegate takes ownership, then runs OnUIOpen. A context already open is closed first.
+  void OpenUI(IGraphics* graphics);
+  // Main thread: OnUIClose, then the context and its controls are deleted. No-op when closed.
+  void CloseUI();
+
+  // Main thread, from the kit's timer: gives each parameter marked by a call from another thread
+  // its current value (normalised form) on its controls, through SendParameterValueFromDelegate.
+  // With no editor open the marks are dropped.
+  void SendDeferredParameterValues();
+
+private:
+  std::atomic<IGraphics*> mGraphics{nullptr};
+  std::thread::id mMainThread;
+  std::unique_ptr<std::atomic<bool>[]> mDeferredValues; // one mark per parameter
 };
 } // namespace iplug

@@ -123,6 +123,15 @@ double IParam::FromNormalized(double normalized) const
   return mShape->NormalizedToValue(normalized, *this);
 }
 
+double IParam::ToNormalizedForm(double value) const
+{
+  const double normalized = ToNormalized(Constrain(value));
+  // Written so that a shape that gives NaN (a range of zero width) lands on 0.
+  if (!(normalized >= 0.0))
+    return 0.0;
+  return normalized > 1.0 ? 1.0 : normalized;
+}
+
 void IParam::GetDisplay(WDL_String& display, bool withDisplayText) const
 {
   GetDisplay(Value(), false, display, withDisplayText);

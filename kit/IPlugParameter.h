@@ -120,6 +120,9 @@ public:
   // Any thread. Shape mapping only: callers step and clamp themselves.
   double ToNormalized(double value) const;
   double FromNormalized(double normalized) const;
+  // Any thread: the normalised form of a real value, as the kit passes values to the host and the
+  // controls: Constrain (stepped, halves away from zero; clamped), ToNormalized, clamped to 0..1.
+  double ToNormalizedForm(double value) const;
 
   // Any thread.
   double Value() const { return mValue.load(std::memory_order_relaxed); }
