@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TALVO.h"
+#include "tests/core/TestDataHome.h"
 
 #include <algorithm>
 #include <cassert>
@@ -25,7 +26,12 @@ class TalvoRig
 public:
   static constexpr int kMaxFrames = 8192;
 
-  TalvoRig() : plug(std::make_unique<TALVO>(MakeTALVOInstanceInfo())) { SetLayout(2, 2); }
+  // The instance's data folders go to the process's test folder (UseTestDataHome), never to the
+  // user's real one.
+  TalvoRig() : plug((talvo_test::UseTestDataHome(), std::make_unique<TALVO>(MakeTALVOInstanceInfo())))
+  {
+    SetLayout(2, 2);
+  }
 
   // Host side: the values OnReset will find. They do not reset by themselves.
   void SetSampleRate(double sampleRate) { plug->SetSampleRate(sampleRate); }

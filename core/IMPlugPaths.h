@@ -1,0 +1,39 @@
+#pragma once
+
+#include "kit/WDLString.h"
+
+class TALVO;
+
+// The plug-in's data folders and its settings file. A mixin without virtual operations; the
+// plug-in sets mPlug and fills the folders once, while it is being constructed.
+//
+// The data folder is "TALVO" in the user's application-support folder, with the subfolder "AU"
+// for the default preset. "plugin.ini" in the data folder holds lines of key=integer; the plug-in
+// reads it and never writes it.
+class IMPlugPaths
+{
+public:
+  // Constructing thread: fills mDataFolder and mAUFolder and makes each folder that is missing
+  // (not recursively: the application-support folder is taken to exist). Folders are made with
+  // mode 0777 as the process's file-creation mask filters it; the mask itself is never changed,
+  // since other threads of the host may be creating files at the same moment. A folder that
+  // cannot be made is passed over in silence. Without an application-support folder both
+  // strings stay empty and nothing is made.
+  void CreateDataFolders();
+
+  // Any thread once the folders are filled (reads the file on each call): the value of key in
+  // "plugin.ini", or defaultValue when the file or the key is missing. See ReadIniLine for the
+  // lines that count; the last one that sets the key wins.
+  int GetIniInt(const char* key, int defaultValue) const;
+
+  // Any thread. One piece of the settings file (at most 2047 characters, ending at a line feed or
+  // at that length) checked against key: when the piece begins with the key, byte for byte, then
+  // "=", then an integer (white space before it and a sign allowed, anything after it ignored, a
+  // carriage return included), value gets the integer and the result is true. Otherwise value is
+  // left alone. An integer beyond the range of int gives INT_MIN or INT_MAX.
+  static bool ReadIniLine(const char* piece, const char* key, int& value);
+
+  TALVO* mPlug = nullptr;
+  WDL_String mDataFolder; // application support + "/TALVO", no trailing separator
+  WDL_String mAUFolder;   // mDataFolder + "/AU"
+};
