@@ -149,6 +149,46 @@ public:
   // Any thread: the latency the plug-in wants the host to see.
   int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
 
+  // The parameter-change and command handler: keeps the parameter copies, the banks, the band
+  // gains and the dim ramp in line with a parameter (paramIdx 0..33) or carries out a command
+  // tag (35..44), and ends every accepted call with the latency tail. The sample offset is not
+  // used. Runs on the thread of the change: the host's parameter thread (kSourceHost), the main
+  // thread (kSourceUI and the commands), the initialising or restoring thread (kSourceReset,
+  // kSourcePresetRecall). It takes the engine lock around a bank redesign and a dim-ramp restart
+  // only. Its editor steps run on the main thread; from any other thread they are left to the
+  // next OnIdle (RunDeferredEditorSteps).
+  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override;
+  using IPlugAU::OnParamChange;
+  // Any thread: the GUI scale of entry index of "Fixed GUI Scale" (0.5 to 3.0; the default 1.0
+  // for an index outside 0..10).
+  double GetFixedGUIScale(int index) const;
+
+  // The thread of the handler: writes a value the plug-in worked out back to a parameter when it
+  // differs from the current one (a real value compared exactly before stepping and clamping, a
+  // normalised one with the current normalised form), informs the host and shows it in the
+  // editor, without calling OnParamChange. An index outside the list does nothing.
+  void SetParamValueFromPlugin(int paramIdx, bool normalized, double value);
+  // Main thread (from another thread the call waits for the next OnIdle): with the controls
+  // ready, switches every band mute and solo but keepParamIdx that is on to off (the host is told
+  // of each) and refreshes all ten mute and solo copies. Band gains are the caller's.
+  void ClearOtherBandSwitches(int keepParamIdx);
+  // Main thread (from another thread the call waits for the next OnIdle): with the controls
+  // ready, the tooltips follow mTooltips, the five channel-route controls are enabled only in the
+  // multichannel mode and "Monitor side chain" only while the side chain is enabled.
+  void UpdateControlStates();
+  // Main thread, editor hooks: opening gives every control its parameter's current value, then
+  // sets mUIOpen; closing clears it.
+  void OnUIOpen() override;
+  void OnUIClose() override;
+
+  // Main thread, every timer tick: runs the editor steps deferred from other threads.
+  void OnIdle() override;
+  // Main thread: the editor steps that changes on other threads left behind, in this order: the
+  // shift-click tests and band-switch clears (each followed by the band gains), the tooltips, the
+  // control states. With no editor open they are dropped (an opening editor starts from the
+  // current values and states anyway).
+  void RunDeferredEditorSteps();
+
   // Members, in their order in the object. Everything below is public so that the editor and the
   // tests reach the copies and the engine state directly; mind the thread rules above.
   double mSampleRateCache = 0.0;
@@ -202,6 +242,29 @@ public:
   bool mOwnPresetHandling = false;
   bool mUIOpen = false;
 
+  // Editor steps left by a change on another thread for the main thread (RunDeferredEditorSteps):
+  // one bit per band switch (LF mute first) for the shift-click tests and the band-switch clears.
+  std::atomic<uint32_t> mDeferredShiftClickTests{0};
+  std::atomic<uint32_t> mDeferredBandSwitchClears{0};
+  std::atomic<bool> mDeferredTooltips{false};
+  std::atomic<bool> mDeferredControlStates{false};
+
 private:
   void FreeOwnedLists();
+
+  // Handler steps (ParamChange.cpp).
+  void ChangeCrossover(int paramIdx);
+  void ChangeBandSwitch(int paramIdx);
+  void RedesignBanks();
+  void RestartDimRamp();
+  void RunLatencyTail();
+  // Main thread: the band switch with paramIdx's tag holds a click with the left button and shift.
+  bool IsShiftClickOn(int paramIdx) const;
+
+  // Main thread: an editor exists, the layout has attached its controls, and there is at least one.
+  bool ControlsReady() const;
+  // Any thread: whether the caller may touch the editor now. Off the main thread it records the
+  // step in flag (when an editor exists, so that it is not lost) and says no.
+  bool OnMainThreadOrDefer(std::atomic<bool>& flag);
+  bool OnMainThreadOrDefer(std::atomic<uint32_t>& mask, int paramIdx);
 };

@@ -45,6 +45,15 @@ public:
   // flag set OnParamChange (paramIdx, kSourceUI, -1) runs before this returns.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue, bool callOnParamChange) override;
 
+  // Host side, any thread: shows a value the host set on the parameter's controls
+  // (SendParameterValueFromDelegate: from another thread than the main one at the next timer
+  // tick). A host's parameter change through the wrapper is: IParam::Set, this, then
+  // OnParamChange (paramIdx, kSourceHost, -1), all on the host's thread.
+  void SendParameterValueFromAPI(int paramIdx, double value, bool normalized)
+  {
+    SendParameterValueFromDelegate(paramIdx, value, normalized);
+  }
+
   // Any thread: tells the host that a parameter changed (normalised value), or that the preset or
   // state changed as a whole. Nothing happens while no receiver is installed.
   void InformHostOfParamChange(int paramIdx, double normalizedValue);

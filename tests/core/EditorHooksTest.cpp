@@ -1,0 +1,317 @@
+#include "HostRecorder.h"
+
+#include "editor/IBSwitchControlQM.h"
+#include "kit/IGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// The handler's and the write-back's editor steps against a stand-in editor: the kit's minimal
+// context with one plain control per parameter, the ten band switches as IBSwitchControlQM under
+// their tags, laid out as the editor's layout leaves them (controls attached, mControlsBuilt set,
+// control states applied) before the kit runs OnUIOpen.
+
+namespace
+{
+class EditorRig
+{
+public:
+  explicit EditorRig(float scale = 1.0f) : host(plug)
+  {
+    IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight, 60, scale);
+    for (int p = 0; p < kNumParams; ++p)
+    {
+      if (p >= kLFMute && p <= kHFSolo)
+        ui->AttachControl(new IBSwitchControlQM(p), p - 4);
+      else
+        ui->AttachControl(new IControl(p));
+    }
+    plug.mControlsBuilt = true;
+    plug.OpenUI(ui);            // the kit: context published, then OnUIOpen
+    plug.UpdateControlStates(); // the layout's call
+    this->ui = ui;
+  }
+
+  // The one control linked to paramIdx.
+  IControl* Control(int paramIdx) const
+  {
+    IControl* found = nullptr;
+    ui->ForControlWithParam(paramIdx, [&found](IControl* c) { found = c; });
+    return found;
+  }
+  IBSwitchControlQM* Switch(int paramIdx) const
+  {
+    return dynamic_cast<IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
+  }
+  double Shown(int paramIdx) const { return Control(paramIdx)->GetValue(); }
+  double Normalized(int paramIdx, double value) const
+  {
+    return plug.GetParam(paramIdx)->ToNormalizedForm(value);
+  }
+
+  // A click on a band switch as the editor makes it: modifiers kept from mouse-down, the switch
+  // toggled and sent with the action flag, modifiers cleared at mouse-up.
+  void Click(int paramIdx, bool shift)
+  {
+    IBSwitchControlQM* s = Switch(paramIdx);
+    s->mMouseDownMod = IMouseMod(true, false, shift);
+    s->SetValue(s->GetValue() > 0.5 ? 0.0 : 1.0);
+    s->SetDirty(true);
+    s->mMouseDownMod = IMouseMod();
+  }
+
+  // Sets a parameter as a host does through the kit, on a thread of its own: the value is
+  // stored, handed to the controls, then the handler runs.
+  void HostSetsOnItsThread(int paramIdx, double value)
+  {
+    std::thread hostThread(
+        [this, paramIdx, value]
+        {
+          plug.GetParam(paramIdx)->Set(value);
+          plug.SendParameterValueFromAPI(paramIdx, value, false);
+          plug.OnParamChange(paramIdx, kSourceHost, -1);
+        });
+    hostThread.join();
+  }
+
+  std::vector<double> Gains() const
+  {
+    std::vector<double> gains;
+    for (const std::atomic<double>& g : plug.mBandGain)
+      gains.push_back(g.load());
+    return gains;
+  }
+
+  CountingTALVO plug;
+  HostRecorder host;
+  IGraphics* ui = nullptr;
+};
+} // namespace
+
+TEST(EditorHooks, OpeningShowsEveryCurrentValue)
+{
+  CountingTALVO plug;
+  plug.GetParam(kOutputVolume)->Set(6.0);
+  plug.GetParam(kProcessingMode)->Set(3.0);
+  IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight);
+  for (int p = 0; p < kNumParams; ++p)
+    ui->AttachControl(new IControl(p));
+  plug.OpenUI(ui);
+  EXPECT_TRUE(plug.mUIOpen);
+  for (int p = 0; p < kNumParams; ++p)
+  {
+    const IParam* param = plug.GetParam(p);
+    EXPECT_EQ(ui->GetControl(p)->GetValue(), param->ToNormalizedForm(param->Value())) << p;
+  }
+  EXPECT_EQ(ui->GetControl(kOutputVolume)->GetValue(), 0.625);
+  EXPECT_EQ(ui->GetControl(kProcessingMode)->GetValue(), 0.6);
+  plug.CloseUI();
+  EXPECT_FALSE(plug.mUIOpen);
+}
+
+TEST(EditorHooks, AShiftClickSwitchesTheOtherBandSwitchesOff)
+{
+  EditorRig rig;
+  rig.Click(kLFMute, false);
+  rig.Click(kHFSolo, false);
+  ASSERT_EQ(rig.Gains(), (std::vector<double>{0, 0, 0, 0, 1}));
+  rig.host.Clear();
+
+  rig.Click(kLMFSolo, true);
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0);
+  EXPECT_EQ(rig.plug.GetParam(kHFSolo)->Value(), 0.0);
+  EXPECT_EQ(rig.plug.GetParam(kLMFSolo)->Value(), 1.0);
+  EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kLMFSolo, kLFMute, kHFSolo}));
+  EXPECT_EQ(rig.Gains(), (std::vector<double>{0, 1, 0, 0, 0}));
+  EXPECT_EQ(rig.Shown(kLFMute), 0.0);
+  EXPECT_EQ(rig.Shown(kHFSolo), 0.0);
+  EXPECT_EQ(rig.plug.mCalls.back(), kLMFSolo) << "the cleared switches do not run the handler";
+
+  // Switching it off with shift clears too; a plain click clears nothing.
+  rig.Click(kMFMute, false);
+  rig.Click(kLMFSolo, false);
+  EXPECT_EQ(rig.plug.GetParam(kMFMute)->Value(), 1.0);
+}
+
+TEST(EditorHooks, ClearOtherBandSwitchesGoesInIndexOrderAndRefreshesEveryCopy)
+{
+  EditorRig rig;
+  for (int p : {int{kLFMute}, int{kMFMute}, int{kHFSolo}, int{kLMFSolo}})
+    rig.plug.GetParam(p)->Set(1.0); // values changed behind the copies' back
+  rig.plug.mBandSolo[kBandLMF] = 1; // the kept switch's copy is the handler's, as after a click
+  rig.plug.ClearOtherBandSwitches(kLMFSolo);
+  EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kLFMute, kMFMute, kHFSolo}));
+  for (int b = 0; b < kNumBands; ++b)
+  {
+    EXPECT_EQ(rig.plug.mBandMute[b], rig.plug.GetParam(kLFMute + b)->Int()) << b;
+    EXPECT_EQ(rig.plug.mBandSolo[b], rig.plug.GetParam(kLFSolo + b)->Int()) << b;
+  }
+  EXPECT_EQ(rig.plug.mBandSolo[kBandLMF], 1);
+  EXPECT_TRUE(rig.plug.mCalls.empty());
+}
+
+TEST(EditorHooks, ClearOtherBandSwitchesNeedsTheLayoutsControls)
+{
+  EditorRig rig;
+  rig.plug.GetParam(kLFMute)->Set(1.0);
+  rig.plug.mControlsBuilt = false;
+  rig.plug.ClearOtherBandSwitches(kHFSolo);
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
+}
+
+TEST(EditorHooks, ControlStatesFollowTheModeAndTheSideChain)
+{
+  EditorRig rig;
+  for (int p = kCHRoute1; p <= kCHRoute5; ++p)
+    EXPECT_TRUE(rig.Control(p)->IsDisabled()) << p;
+  EXPECT_TRUE(rig.Control(kMonitorSideChain)->IsDisabled());
+
+  rig.plug.SendParameterValueFromUI(kProcessingMode, 1.0, true); // MultiChannel
+  for (int p = kCHRoute1; p <= kCHRoute5; ++p)
+    EXPECT_FALSE(rig.Control(p)->IsDisabled()) << p;
+  rig.plug.SendParameterValueFromUI(kProcessingMode, 0.8, true); // Side/Diff
+  EXPECT_TRUE(rig.Control(kCHRoute3)->IsDisabled());
+
+  rig.plug.SendParameterValueFromUI(kEnableSideChain, 1.0, true);
+  EXPECT_FALSE(rig.Control(kMonitorSideChain)->IsDisabled());
+  rig.plug.SendParameterValueFromUI(kMonitorSideChain, 1.0, true);
+  rig.plug.SendParameterValueFromUI(kEnableSideChain, 0.0, true);
+  EXPECT_TRUE(rig.Control(kMonitorSideChain)->IsDisabled());
+  EXPECT_EQ(rig.plug.GetParam(kMonitorSideChain)->Value(), 1.0) << "the parameter keeps its value";
+  EXPECT_FALSE(rig.Control(kDimVal)->IsDisabled());
+}
+
+TEST(EditorHooks, TooltipsFollowTheirSwitch)
+{
+  EditorRig rig;
+  EXPECT_TRUE(rig.ui->TooltipsEnabled());
+  rig.plug.SendParameterValueFromUI(kToggleTooltips, 0.0, true);
+  EXPECT_EQ(rig.plug.mTooltips, 0);
+  EXPECT_FALSE(rig.ui->TooltipsEnabled());
+  rig.plug.UpdateControlStates();
+  EXPECT_FALSE(rig.ui->TooltipsEnabled());
+}
+
+TEST(EditorHooks, ACorrectedCrossoverIsShownOnItsControl)
+{
+  EditorRig rig;
+  rig.plug.SendParameterValueFromUI(kXOver2Freq, rig.Normalized(kXOver2Freq, 150.0), true);
+  EXPECT_EQ(rig.Shown(kXOver2Freq), rig.Normalized(kXOver2Freq, 201.0));
+  EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kXOver2Freq, kXOver2Freq}))
+      << "the UI change, then the write-back";
+}
+
+TEST(EditorHooks, CommandsWithAnEditor)
+{
+  EditorRig rig(1.75f);
+  rig.plug.OnParamChange(kCmdAbout, kSourceUI, -1);
+  rig.plug.OnParamChange(kCmdCheckForUpdate, kSourceUI, -1);
+  EXPECT_TRUE(rig.plug.mAboutRequested);
+  EXPECT_TRUE(rig.plug.mUpdateCheckRequested);
+
+  rig.plug.OnParamChange(kCmdGUIRescaled, kSourceUI, -1);
+  EXPECT_EQ(rig.plug.mGUIScale, 1.75);
+  EXPECT_DOUBLE_EQ(rig.plug.GetParam(kGUIScale)->Value(), 1.75);
+  EXPECT_EQ(rig.Shown(kGUIScale), rig.Normalized(kGUIScale, 1.75));
+  EXPECT_FALSE(rig.plug.mGUIResizePending) << "the editor already has this scale";
+}
+
+// ---- The route from another thread ---------------------------------------------------------
+
+TEST(EditorHooks, AHostThreadChangeReachesTheControlsOnlyAtTheNextTick)
+{
+  EditorRig rig;
+  const double before = rig.Shown(kXOver2Freq);
+  rig.HostSetsOnItsThread(kXOver2Freq, 150.0);
+  // The copies and the host follow at once ...
+  EXPECT_EQ(rig.plug.mXOverFreq[1], 201.0);
+  EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{kXOver2Freq});
+  // ... the control only on the main thread.
+  EXPECT_EQ(rig.Shown(kXOver2Freq), before);
+  rig.plug.OnTimerTick();
+  EXPECT_EQ(rig.Shown(kXOver2Freq), rig.Normalized(kXOver2Freq, rig.plug.GetParam(kXOver2Freq)->Value()));
+
+  rig.HostSetsOnItsThread(kProcessingMode, 5.0);
+  EXPECT_EQ(rig.plug.mProcessingMode, kProcessingMultiChannel);
+  EXPECT_TRUE(rig.Control(kCHRoute1)->IsDisabled());
+  rig.plug.OnTimerTick();
+  EXPECT_FALSE(rig.Control(kCHRoute1)->IsDisabled());
+}
+
+TEST(EditorHooks, AHostThreadBandChangeDuringAShiftClickClearsOnTheMainThread)
+{
+  EditorRig rig;
+  rig.Click(kLFMute, false);
+  rig.Click(kMFSolo, false);
+  rig.host.Clear();
+  // The user holds a shift-click on the HF solo switch while the host switches HF solo on.
+  rig.Switch(kHFSolo)->mMouseDownMod = IMouseMod(true, false, true);
+  rig.HostSetsOnItsThread(kHFSolo, 1.0);
+  EXPECT_EQ(rig.Gains(), (std::vector<double>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
+  EXPECT_EQ(rig.Shown(kHFSolo), 0.0);
+  rig.plug.OnTimerTick();
+  EXPECT_EQ(rig.Shown(kHFSolo), 1.0);
+  EXPECT_EQ(rig.Shown(kLFMute), 0.0);
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0);
+  EXPECT_EQ(rig.plug.GetParam(kMFSolo)->Value(), 0.0);
+  EXPECT_EQ(rig.Gains(), (std::vector<double>{0, 0, 0, 0, 1}));
+  EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kLFMute, kMFSolo}));
+
+  // Without a held shift-click the tick clears nothing.
+  rig.Switch(kHFSolo)->mMouseDownMod = IMouseMod();
+  rig.HostSetsOnItsThread(kLFMute, 1.0);
+  rig.plug.OnTimerTick();
+  EXPECT_EQ(rig.plug.GetParam(kHFSolo)->Value(), 1.0);
+}
+
+TEST(EditorHooks, ARestoreOnAnotherThreadDefersTooltipsAndControlStates)
+{
+  EditorRig rig;
+  std::thread restore(
+      [&rig]
+      {
+        rig.plug.GetParam(kToggleTooltips)->Set(0.0);
+        rig.plug.GetParam(kEnableSideChain)->Set(1.0);
+        rig.plug.OnParamReset(kSourcePresetRecall);
+      });
+  restore.join();
+  EXPECT_TRUE(rig.ui->TooltipsEnabled());
+  EXPECT_TRUE(rig.Control(kMonitorSideChain)->IsDisabled());
+  rig.plug.OnTimerTick();
+  EXPECT_FALSE(rig.ui->TooltipsEnabled());
+  EXPECT_FALSE(rig.Control(kMonitorSideChain)->IsDisabled());
+}
+
+TEST(EditorHooks, WithoutAnEditorNothingIsDeferred)
+{
+  CountingTALVO plug;
+  std::thread hostThread(
+      [&plug]
+      {
+        plug.GetParam(kProcessingMode)->Set(5.0);
+        plug.OnParamChange(kProcessingMode, kSourceHost, -1);
+        plug.GetParam(kLFMute)->Set(1.0);
+        plug.OnParamChange(kLFMute, kSourceHost, -1);
+        plug.GetParam(kXOver1Freq)->Set(5000.0);
+        plug.OnParamChange(kXOver1Freq, kSourceHost, -1);
+      });
+  hostThread.join();
+  EXPECT_FALSE(plug.mDeferredControlStates);
+  EXPECT_FALSE(plug.mDeferredTooltips);
+  EXPECT_EQ(plug.mDeferredShiftClickTests.load(), 0u);
+  EXPECT_EQ(plug.mDeferredBandSwitchClears.load(), 0u);
+  // Nothing is lost either: an editor opened now starts from the current values and states.
+  EXPECT_EQ(plug.mProcessingMode, kProcessingMultiChannel);
+  EXPECT_EQ(plug.mXOverFreq[0], 699.0);
+  IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight);
+  for (int p = 0; p < kNumParams; ++p)
+    ui->AttachControl(new IControl(p));
+  plug.mControlsBuilt = true;
+  plug.OpenUI(ui);
+  plug.UpdateControlStates();
+  EXPECT_FALSE(ui->GetControl(kCHRoute2)->IsDisabled());
+  EXPECT_EQ(ui->GetControl(kXOver1Freq)->GetValue(),
+            plug.GetParam(kXOver1Freq)->ToNormalizedForm(plug.GetParam(kXOver1Freq)->Value()));
+}
