@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kit/AUInterface.h"
 #include "kit/IPlugAPIBase.h"
+#include "kit/IPlugAUWrapper.h"
 #include "kit/IPlugConfig.h"
 #include "kit/IPlugProcessor.h"
 
@@ -38,8 +40,21 @@ public:
   // reported to the host as an invalid value and gives false. On success OnRestoreState runs.
   bool SetState(const uint8_t* data, int size);
 
+  // The Audio Unit requests of this instance and what the host set through them. Threads as
+  // IPlugAUWrapper says.
+  IPlugAUWrapper& AUWrapper() { return mAUWrapper; }
+
+  // The Component Manager dispatcher. Open (params[0] the host's handle, storage a void** slot)
+  // creates the instance with makePlug (null memory, so with new), drops the preset slots that
+  // are not initialised and puts the instance into the slot; close deletes the instance given as
+  // storage; every Audio Unit selector goes to that instance's handler with the arguments
+  // unpacked from params. Never throws. Host's thread of the request.
+  using MakePlugFunc = IPlugAU* (*)(void* memory);
+  static TalvoStatus IPlugAUEntry(TalvoComponentParameters* params, void* storage, MakePlugFunc makePlug);
+
 private:
   WDL_String mViewFactoryClassName;
   std::atomic<int> mLatencyNotifications{0};
+  IPlugAUWrapper mAUWrapper{*this};
 };
 } // namespace iplug

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/TALVO.h"
+#include "kit/AUInterface.h"
+
+#include <cstddef>
+
+// The factory's block for one instance: the plug-in interface the host holds, the plug-in's own
+// construct and destruct functions, two pads, then the room for exactly one TALVO. The C
+// allocator aligns the block for any object and 64 is a multiple of that alignment, so the
+// storage suits a TALVO without padding of its own.
+struct AUFactoryBlock
+{
+  TalvoPlugInInterface iface;
+  TALVO* (*construct)(void* memory, TalvoComponentInstance instance);
+  void (*destruct)(void* memory);
+  void* pad[2];
+  unsigned char storage[sizeof(TALVO)];
+};
+
+static_assert(offsetof(AUFactoryBlock, iface) == 0 && offsetof(AUFactoryBlock, construct) == 32 &&
+                  offsetof(AUFactoryBlock, destruct) == 40 && offsetof(AUFactoryBlock, pad) == 48 &&
+                  offsetof(AUFactoryBlock, storage) == kTalvoInstanceStorageOffset,
+              "words at 0, 8, 16, 24 (interface), 32 construct, 40 destruct, 48 and 56 pads, storage at 64");
+static_assert(alignof(TALVO) <= alignof(std::max_align_t) &&
+                  kTalvoInstanceStorageOffset % alignof(std::max_align_t) == 0,
+              "the C allocator's alignment suffices for the storage");
+static_assert(sizeof(AUFactoryBlock) == kTalvoInstanceStorageOffset + sizeof(TALVO),
+              "no padding after the storage");
+
+// What the plug-in interface's four words and the construct and destruct words point to. The host
+// calls them on its own thread, one instance at a time per block.
+struct AUFactory
+{
+  // Constructs the instance in the block's storage through the block's construct word, gives the
+  // kit the host's handle, drops the preset slots that are not initialised; 0.
+  static TalvoStatus Open(void* self, TalvoComponentInstance instance);
+  // Destroys the instance through the block's destruct word and frees the block; 0.
+  static TalvoStatus Close(void* self);
+  // The kit's handler for an Audio Unit selector, null for any other (MIDI selectors included).
+  static TalvoMethod Lookup(int selector);
+  // MakePlug(memory); the handle is not used here.
+  static TALVO* Construct(void* memory, TalvoComponentInstance instance);
+  // The destructor of the TALVO in memory, without freeing memory.
+  static void Destruct(void* memory);
+};
+
+// Host's open thread: a TALVO made with new (memory null) or constructed in memory. When
+// construction throws, what was allocated here is freed (never the memory given) and the
+// exception passes on.
+TALVO* MakePlug(void* memory);
+
+extern "C"
+{
+  // The Component Manager entry: passes both arguments to the kit's dispatcher, whose open
+  // selector creates the instance with MakePlug(null). Host's thread of the request.
+  __attribute__((visibility("default"))) TalvoStatus TALVO_Entry(TalvoComponentParameters* params,
+                                                                 void* storage);
+  // The factory: a new block (C allocator) with its header filled and its storage untouched, as the
+  // host's plug-in interface; null when the block cannot be allocated. Host's thread.
+  __attribute__((visibility("default"))) void* TALVO_Factory(const void* description);
+}

@@ -1,0 +1,396 @@
+#pragma once
+
+/*
+ * The C interface between a host and a TALVO bundle, shaped after an Audio Unit (version 2)
+ * component: the host gets a plug-in interface from the bundle's factory, opens it, looks up one
+ * handler per request selector and calls the handlers with the interface pointer as `self`.
+ *
+ * Everything here is plain C so that a host needs nothing of the plug-in but this header. Words
+ * are native (little-endian on the machines this runs on); every record is laid out with fixed
+ * widths and checked below.
+ *
+ *   void* block = TALVO_Factory(NULL);                       // the plug-in interface
+ *   TalvoPlugInInterface* iface = (TalvoPlugInInterface*)block;
+ *   iface->Open(block, myHandle);
+ *   TalvoRenderProc render = (TalvoRenderProc)iface->Lookup(kTalvoRenderSelect);
+ *   ...
+ *   iface->Close(block);                                     // frees the block
+ *
+ * Threads: the host opens, closes, initialises and sets properties on its own (main) thread; it
+ * renders and schedules parameters on its audio thread; parameters may be set from any thread.
+ * No two calls of one instance may run at the same time except a parameter call beside a render.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C"
+{
+#endif
+
+  typedef int32_t TalvoStatus;
+  typedef uint32_t TalvoPropertyID;
+  typedef uint32_t TalvoScope;
+  typedef uint32_t TalvoElement;
+  typedef uint32_t TalvoParameterID;
+  typedef uint32_t TalvoRenderActionFlags;
+
+  /* The host's own handle of an instance, handed over at open and passed back to its listeners and
+   * render notifications. The plug-in never looks inside it. */
+  typedef struct TalvoComponentInstanceRecord* TalvoComponentInstance;
+
+  /* ---- Status codes: 0 is success, every other value names one kind of failure. ---- */
+  enum
+  {
+    kTalvoNoErr = 0,
+    kTalvoErr_InvalidProperty = -1,         /* no such property, or the property does not exist here */
+    kTalvoErr_InvalidScope = -2,            /* the property or parameter has no such scope */
+    kTalvoErr_InvalidElement = -3,          /* no such bus or parameter element */
+    kTalvoErr_InvalidParameter = -4,        /* no such parameter id */
+    kTalvoErr_InvalidPropertyValue = -5,    /* a value the property does not take (e.g. a refused state) */
+    kTalvoErr_InvalidPropertySize = -6,     /* the data size does not fit the property */
+    kTalvoErr_NullPointer = -7,             /* a pointer the call needs is null */
+    kTalvoErr_FormatNotSupported = -8,      /* channel count, sample format or rate the plug-in cannot run */
+    kTalvoErr_TooManyFramesToProcess = -9,  /* more frames than the maximum frames per block */
+    kTalvoErr_Uninitialized = -10,          /* render before initialise */
+    kTalvoErr_Initialized = -11,            /* a change that needs the instance uninitialised */
+    kTalvoErr_PropertyNotWritable = -12,    /* the property is read-only */
+    kTalvoErr_NoConnection = -13,           /* render without an input callback on the main input */
+    kTalvoErr_InvalidBufferList = -14,      /* buffer count or size does not match the bus */
+    kTalvoErr_InvalidParameterValue = -15,  /* a parameter value that is not a number */
+    kTalvoErr_InvalidEventType = -16,       /* a scheduled parameter event of an unknown type */
+    kTalvoErr_BadComponentSelector = -17,   /* the component entry does not handle the selector */
+    kTalvoErr_BadComponentParameters = -18, /* the component entry got too few argument words */
+    kTalvoErr_Internal = -19                /* memory exhausted or the plug-in failed inside a call */
+  };
+
+  /* ---- Request selectors, as the plug-in interface's lookup takes them. ---- */
+  enum
+  {
+    kTalvoInitializeSelect = 1,
+    kTalvoUninitializeSelect = 2,
+    kTalvoGetPropertyInfoSelect = 3,
+    kTalvoGetPropertySelect = 4,
+    kTalvoSetPropertySelect = 5,
+    kTalvoGetParameterSelect = 6,
+    kTalvoSetParameterSelect = 7,
+    kTalvoResetSelect = 9,
+    kTalvoAddPropertyListenerSelect = 10,
+    kTalvoRemovePropertyListenerSelect = 11,
+    kTalvoRenderSelect = 14,
+    kTalvoAddRenderNotifySelect = 15,
+    kTalvoRemoveRenderNotifySelect = 16,
+    kTalvoScheduleParametersSelect = 17,
+    kTalvoRemovePropertyListenerWithUserDataSelect = 18
+  };
+
+  /* ---- Scopes. Parameters and most properties live in the global scope, element 0. ---- */
+  enum
+  {
+    kTalvoScope_Global = 0,
+    kTalvoScope_Input = 1,
+    kTalvoScope_Output = 2
+  };
+
+  /* Buses: input element 0 is the main input, input element 1 the side chain; output element 0 the
+   * main output. */
+  enum
+  {
+    kTalvoBus_Main = 0,
+    kTalvoBus_SideChain = 1
+  };
+
+  /* ---- Properties. "r" readable, "w" writable; sizes in bytes. ---- */
+  enum
+  {
+    /* r/w, input or output scope, element = bus: TalvoStreamFormat. The sample rate is one for the
+     * whole instance; setting it on any bus sets it for all. */
+    kTalvoProperty_StreamFormat = 1,
+    /* r/w, global: uint32_t, the largest block render is called with. */
+    kTalvoProperty_MaximumFramesPerSlice = 2,
+    /* r, global: an array of TalvoChannelConfig, one per supported configuration. */
+    kTalvoProperty_SupportedChannelConfigs = 3,
+    /* r, input, output or global scope: uint32_t, the number of buses (elements) of the scope. */
+    kTalvoProperty_ElementCount = 4,
+    /* r, global: an array of TalvoParameterID, the host parameters in order. */
+    kTalvoProperty_ParameterList = 5,
+    /* r, global, element = parameter id: TalvoParameterInfo. */
+    kTalvoProperty_ParameterInfo = 6,
+    /* r, global, element = parameter id: an array of TalvoParameterValueString. Does not exist for a
+     * parameter without display texts. */
+    kTalvoProperty_ParameterValueStrings = 7,
+    /* r, global, element = parameter id: double, the current value. Its listeners hear of every
+     * change the plug-in itself makes (editor, write-back); the host's own sets are not echoed. */
+    kTalvoProperty_ParameterValue = 8,
+    /* r, global: double, the latency the plug-in reports, in seconds. Listeners hear of changes. */
+    kTalvoProperty_Latency = 9,
+    /* r/w, global: the saved state, a run of bytes the host stores with its project and hands back
+     * unchanged. A state the plug-in cannot read is refused with kTalvoErr_InvalidPropertyValue. */
+    kTalvoProperty_ClassInfo = 10,
+    /* r/w, global: uint32_t, nonzero while the host bypasses the plug-in (inputs pass unchanged). */
+    kTalvoProperty_BypassEffect = 11,
+    /* r/w, global: uint32_t, nonzero while the host renders offline. */
+    kTalvoProperty_OfflineRender = 12,
+    /* r, global: the NUL-terminated class name of the editor's view factory. Does not exist while the
+     * plug-in offers no editor. */
+    kTalvoProperty_ViewClassName = 13,
+    /* r/w, global: the host's name as NUL-terminated text (the bytes up to the first NUL, or all of
+     * them). Initialise identifies the host from it. */
+    kTalvoProperty_HostName = 14,
+    /* r/w, input scope, element = bus: TalvoRenderCallbackStruct, where render pulls that bus's
+     * input. A null procedure disconnects the bus. The side chain is used while it is connected. */
+    kTalvoProperty_SetRenderCallback = 15
+  };
+
+  /* Render action flags: what a render notification is told. */
+  enum
+  {
+    kTalvoRenderAction_PreRender = 1u << 2,
+    kTalvoRenderAction_PostRender = 1u << 3
+  };
+
+  /* Scheduled parameter event types. */
+  enum
+  {
+    kTalvoParameterEvent_Immediate = 1
+  };
+
+  /* Parameter info flags. */
+  enum
+  {
+    kTalvoParameterFlag_CannotAutomate = 1u << 0,  /* the host should not record automation for it */
+    kTalvoParameterFlag_Stepped = 1u << 1,         /* values are whole multiples of the step */
+    kTalvoParameterFlag_HasValueStrings = 1u << 2, /* kTalvoProperty_ParameterValueStrings exists */
+    kTalvoParameterFlag_Readable = 1u << 3,
+    kTalvoParameterFlag_Writable = 1u << 4
+  };
+
+  /* Parameter units. */
+  enum
+  {
+    kTalvoUnit_Generic = 0,
+    kTalvoUnit_Indexed = 1, /* an enumeration: whole values min..max, each with a value string */
+    kTalvoUnit_Boolean = 2,
+    kTalvoUnit_Percent = 3,
+    kTalvoUnit_Seconds = 4,
+    kTalvoUnit_Milliseconds = 5,
+    kTalvoUnit_Samples = 6,
+    kTalvoUnit_Decibels = 7,
+    kTalvoUnit_LinearGain = 8,
+    kTalvoUnit_Pan = 9,
+    kTalvoUnit_Phase = 10,
+    kTalvoUnit_Degrees = 11,
+    kTalvoUnit_Meters = 12,
+    kTalvoUnit_Rate = 13,
+    kTalvoUnit_Ratio = 14,
+    kTalvoUnit_Hertz = 15,
+    kTalvoUnit_Octaves = 16,
+    kTalvoUnit_Cents = 17,
+    kTalvoUnit_AbsoluteCents = 18,
+    kTalvoUnit_Semitones = 19,
+    kTalvoUnit_MIDINoteNumber = 20,
+    kTalvoUnit_MIDIController = 21,
+    kTalvoUnit_Custom = 22 /* the unit is the text in unitName */
+  };
+
+  enum
+  {
+    kTalvoParameterNameSize = 64,
+    kTalvoUnitNameSize = 32,
+    kTalvoValueStringSize = 64,
+    kTalvoMaxBuffersPerList = 8
+  };
+
+  /* A bus's format: 32-bit float samples, one buffer per channel (not interleaved). */
+  typedef struct TalvoStreamFormat
+  {
+    double sampleRate;
+    uint32_t channelsPerFrame;
+    uint32_t bitsPerChannel; /* always 32 */
+  } TalvoStreamFormat;
+
+  /* One supported channel configuration; sideChainChannels 0 means no side-chain bus. */
+  typedef struct TalvoChannelConfig
+  {
+    int32_t inputChannels;
+    int32_t sideChainChannels;
+    int32_t outputChannels;
+  } TalvoChannelConfig;
+
+  typedef struct TalvoParameterInfo
+  {
+    char name[kTalvoParameterNameSize]; /* NUL-terminated, cut to fit */
+    char unitName[kTalvoUnitNameSize];  /* the unit's label ("Hz", "dB", ...), NUL-terminated */
+    uint32_t unit;                      /* kTalvoUnit_... */
+    uint32_t flags;                     /* kTalvoParameterFlag_... */
+    double minValue;
+    double maxValue;
+    double defaultValue;
+    double step;
+    int32_t displayPrecision; /* decimals the plug-in shows */
+    uint32_t reserved;
+  } TalvoParameterInfo;
+
+  /* One display text of a parameter and the value it stands for. */
+  typedef struct TalvoParameterValueString
+  {
+    double value;
+    char text[kTalvoValueStringSize]; /* NUL-terminated, cut to fit */
+  } TalvoParameterValueString;
+
+  typedef struct TalvoParameterEvent
+  {
+    TalvoParameterID parameter;
+    TalvoScope scope;
+    TalvoElement element;
+    uint32_t eventType;    /* kTalvoParameterEvent_Immediate */
+    uint32_t bufferOffset; /* frame of the next render block at which the value takes effect */
+    uint32_t reserved;
+    double value;
+  } TalvoParameterEvent;
+
+  typedef struct TalvoTimeStamp
+  {
+    double sampleTime;
+    uint32_t flags;
+    uint32_t reserved;
+  } TalvoTimeStamp;
+
+  /* One channel of 32-bit float samples. */
+  typedef struct TalvoBuffer
+  {
+    uint32_t numberChannels; /* always 1 */
+    uint32_t dataByteSize;   /* bytes data holds; at least 4 per frame */
+    float* data;
+  } TalvoBuffer;
+
+  /* One buffer per channel of a bus. */
+  typedef struct TalvoBufferList
+  {
+    uint32_t numberBuffers;
+    uint32_t reserved;
+    TalvoBuffer buffers[kTalvoMaxBuffersPerList];
+  } TalvoBufferList;
+
+  /* The host's input callback, and the form of a render notification: fill (or, for a notification,
+   * look at) ioData for inNumberFrames frames of bus inBusNumber. A nonzero result fails the render
+   * with that status. */
+  typedef TalvoStatus (*TalvoRenderCallback)(void* userData, TalvoRenderActionFlags* ioActionFlags,
+                                             const TalvoTimeStamp* inTimeStamp, uint32_t inBusNumber,
+                                             uint32_t inNumberFrames, TalvoBufferList* ioData);
+
+  typedef struct TalvoRenderCallbackStruct
+  {
+    TalvoRenderCallback inputProc;
+    void* inputProcRefCon;
+  } TalvoRenderCallbackStruct;
+
+  /* A property changed. Called on the thread that changed it (main, audio, reset or parameter), so
+   * it must be quick and thread-safe. */
+  typedef void (*TalvoPropertyListener)(void* userData, TalvoComponentInstance instance,
+                                        TalvoPropertyID property, TalvoScope scope, TalvoElement element);
+
+  /* ---- The handlers, one type per selector. `self` is the plug-in interface pointer. ---- */
+  typedef TalvoStatus (*TalvoInitializeProc)(void* self);
+  typedef TalvoStatus (*TalvoUninitializeProc)(void* self);
+  /* Either out pointer may be null when the host does not want that answer. */
+  typedef TalvoStatus (*TalvoGetPropertyInfoProc)(void* self, TalvoPropertyID property, TalvoScope scope,
+                                                  TalvoElement element, uint32_t* outDataSize,
+                                                  uint8_t* outWritable);
+  /* *ioDataSize: in, the bytes outData holds; out, the bytes written. */
+  typedef TalvoStatus (*TalvoGetPropertyProc)(void* self, TalvoPropertyID property, TalvoScope scope,
+                                              TalvoElement element, void* outData, uint32_t* ioDataSize);
+  typedef TalvoStatus (*TalvoSetPropertyProc)(void* self, TalvoPropertyID property, TalvoScope scope,
+                                              TalvoElement element, const void* inData, uint32_t inDataSize);
+  typedef TalvoStatus (*TalvoGetParameterProc)(void* self, TalvoParameterID parameter, TalvoScope scope,
+                                               TalvoElement element, double* outValue);
+  typedef TalvoStatus (*TalvoSetParameterProc)(void* self, TalvoParameterID parameter, TalvoScope scope,
+                                               TalvoElement element, double value,
+                                               uint32_t bufferOffsetInFrames);
+  typedef TalvoStatus (*TalvoResetProc)(void* self, TalvoScope scope, TalvoElement element);
+  typedef TalvoStatus (*TalvoAddPropertyListenerProc)(void* self, TalvoPropertyID property,
+                                                      TalvoPropertyListener proc, void* userData);
+  /* Removes every registration of proc for the property, whatever its user data. */
+  typedef TalvoStatus (*TalvoRemovePropertyListenerProc)(void* self, TalvoPropertyID property,
+                                                         TalvoPropertyListener proc);
+  typedef TalvoStatus (*TalvoRemovePropertyListenerWithUserDataProc)(void* self, TalvoPropertyID property,
+                                                                     TalvoPropertyListener proc,
+                                                                     void* userData);
+  /* Renders inNumberFrames frames of output bus inOutputBusNumber into ioData (one buffer per
+   * channel of the bus, each with room for the frames). */
+  typedef TalvoStatus (*TalvoRenderProc)(void* self, TalvoRenderActionFlags* ioActionFlags,
+                                         const TalvoTimeStamp* inTimeStamp, uint32_t inOutputBusNumber,
+                                         uint32_t inNumberFrames, TalvoBufferList* ioData);
+  typedef TalvoStatus (*TalvoAddRenderNotifyProc)(void* self, TalvoRenderCallback proc, void* userData);
+  typedef TalvoStatus (*TalvoRemoveRenderNotifyProc)(void* self, TalvoRenderCallback proc, void* userData);
+  /* Events for the next render block, applied at their frame offsets within it. */
+  typedef TalvoStatus (*TalvoScheduleParametersProc)(void* self, const TalvoParameterEvent* events,
+                                                     uint32_t numEvents);
+
+  /* What the lookup returns: a handler, to be cast to the type of its selector before the call. */
+  typedef void (*TalvoMethod)(void);
+
+  /* ---- The plug-in interface (the first four words of the factory's block). ---- */
+  typedef struct TalvoPlugInInterface
+  {
+    TalvoStatus (*Open)(void* self, TalvoComponentInstance instance);
+    TalvoStatus (*Close)(void* self);    /* destroys the instance and frees the block */
+    TalvoMethod (*Lookup)(int selector); /* null for a selector the plug-in does not handle */
+    void* reserved;
+  } TalvoPlugInInterface;
+
+  /* The factory's block begins with the interface; the instance's storage starts at this offset.
+   * The words between (the plug-in's construct and destruct functions, two pads) are the plug-in's. */
+  enum
+  {
+    kTalvoInstanceStorageOffset = 64
+  };
+
+  /* The bundle's factory: the plug-in interface of a new, unopened instance; null when memory is
+   * exhausted. The description is not looked at. */
+  typedef void* (*TalvoFactoryFunction)(const void* description);
+
+  /* ---- The Component Manager route: one dispatcher for every request. ---- */
+  enum
+  {
+    kTalvoComponentOpenSelect =
+        -1, /* params[0]: TalvoComponentInstance; storage: void** receiving the instance */
+    kTalvoComponentCloseSelect = -2, /* storage: the instance; deletes it */
+    kTalvoComponentCanDoSelect = -3  /* params[0]: a selector; the result is 1 when it is handled, else 0 */
+  };
+
+  enum
+  {
+    kTalvoMaxComponentParams = 8
+  };
+
+  /* A request: the selector and its arguments after `self`, in order, one 64-bit word each (pointers
+   * and integers widened; a parameter value as the bits of its double). */
+  typedef struct TalvoComponentParameters
+  {
+    int32_t what;
+    uint32_t paramCount;
+    uint64_t params[kTalvoMaxComponentParams];
+  } TalvoComponentParameters;
+
+  /* TALVO_Entry(params, storage): for open, storage is where the new instance goes; for every
+   * other request it is the instance that open gave. */
+  typedef TalvoStatus (*TalvoEntryFunction)(TalvoComponentParameters* params, void* storage);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+static_assert(sizeof(void*) == 8, "the instance block is laid out in 64-bit words");
+static_assert(offsetof(TalvoPlugInInterface, Open) == 0 && offsetof(TalvoPlugInInterface, Close) == 8 &&
+                  offsetof(TalvoPlugInInterface, Lookup) == 16 &&
+                  offsetof(TalvoPlugInInterface, reserved) == 24 && sizeof(TalvoPlugInInterface) == 32,
+              "the plug-in interface is four words");
+static_assert(sizeof(TalvoStreamFormat) == 16 && sizeof(TalvoChannelConfig) == 12, "fixed-width records");
+static_assert(sizeof(TalvoParameterInfo) == 144 && sizeof(TalvoParameterValueString) == 72,
+              "fixed-width records");
+static_assert(sizeof(TalvoParameterEvent) == 32 && sizeof(TalvoTimeStamp) == 16, "fixed-width records");
+static_assert(sizeof(TalvoBuffer) == 16 && sizeof(TalvoBufferList) == 8 + 16 * kTalvoMaxBuffersPerList,
+              "fixed-width records");
+static_assert(sizeof(TalvoComponentParameters) == 8 + 8 * kTalvoMaxComponentParams, "fixed-width records");
+#endif

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "kit/AUInterface.h"
+#include "kit/IHostCallbacks.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace iplug
+{
+class IPlugAU;
+
+// The Audio Unit side of one instance: what the host set through properties (bus formats, host
+// name, input callbacks), its property listeners and render notifications, the parameter events
+// scheduled for the next block and the buffers render converts through.
+//
+// The request handlers below are what the plug-in interface's lookup hands out (through
+// IPlugAUMethods) and what the component entry dispatches to. Each checks what it is given and
+// answers a status; when it refuses, nothing has changed. They never throw.
+//
+// Threads: Initialize, Uninitialize, the property calls, Reset and the listener calls on the
+// host's main thread; Render and ScheduleParameters on the audio thread (never while the instance
+// is being initialised, uninitialised or reformatted); GetParameter and SetParameter on any thread.
+// Listener and render-notification lists are locked, so they may change while render runs.
+class IPlugAUWrapper : public IHostCallbacks
+{
+public:
+  explicit IPlugAUWrapper(IPlugAU& plug);
+  ~IPlugAUWrapper() override;
+
+  IPlugAUWrapper(const IPlugAUWrapper&) = delete;
+  IPlugAUWrapper& operator=(const IPlugAUWrapper&) = delete;
+
+  // Host's open thread: keeps the host's handle of the instance (the instance argument of every
+  // listener call) and makes this wrapper the receiver of the instance's host notifications.
+  void SetComponentInstance(TalvoComponentInstance instance);
+  // Any thread.
+  TalvoComponentInstance GetComponentInstance() const { return mInstance; }
+  bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
+
+  // The requests, one per selector.
+  TalvoStatus Initialize();
+  TalvoStatus Uninitialize();
+  TalvoStatus GetPropertyInfo(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
+                              uint32_t* outDataSize, uint8_t* outWritable);
+  TalvoStatus GetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element, void* outData,
+                          uint32_t* ioDataSize);
+  TalvoStatus SetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
+                          const void* inData, uint32_t inDataSize);
+  TalvoStatus GetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element,
+                           double* outValue);
+  TalvoStatus SetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element, double value,
+                           uint32_t bufferOffsetInFrames);
+  TalvoStatus Reset(TalvoScope scope, TalvoElement element);
+  TalvoStatus AddPropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData);
+  // matchUserData false removes every registration of proc for the property.
+  TalvoStatus RemovePropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData,
+                                     bool matchUserData);
+  TalvoStatus Render(TalvoRenderActionFlags* ioActionFlags, const TalvoTimeStamp* inTimeStamp,
+                     uint32_t inOutputBusNumber, uint32_t inNumberFrames, TalvoBufferList* ioData);
+  TalvoStatus AddRenderNotify(TalvoRenderCallback proc, void* userData);
+  TalvoStatus RemoveRenderNotify(TalvoRenderCallback proc, void* userData);
+  TalvoStatus ScheduleParameters(const TalvoParameterEvent* events, uint32_t numEvents);
+
+  // The instance's notifications, turned into property-listener calls: a parameter the plug-in
+  // changed (ParameterValue, element = parameter), the latency (Latency), a new preset or state
+  // (ClassInfo). Any thread.
+  void OnParameterChanged(int paramIdx, double normalizedValue) override;
+  void OnLatencyChanged(int samples) override;
+  void OnPresetChanged() override;
+
+  // Host's main thread: the channel count of a bus as the host's stream format set it.
+  int BusChannels(TalvoScope scope, TalvoElement bus) const;
+
+  // The largest maximum-frames value the kit accepts.
+  static constexpr uint32_t kMaxFramesLimit = 1u << 20;
+
+private:
+  struct PropertyListener
+  {
+    TalvoPropertyID property;
+    TalvoPropertyListener proc;
+    void* userData;
+  };
+  struct RenderNotify
+  {
+    TalvoRenderCallback proc;
+    void* userData;
+  };
+  // What a property is at a scope and element: its size now, whether the host may write it.
+  struct PropertyShape
+  {
+    TalvoStatus status;
+    uint32_t size;
+    bool writable;
+    bool fixedSize;
+  };
+
+  PropertyShape Describe(TalvoPropertyID property, TalvoScope scope, TalvoElement element) const;
+  TalvoStatus WriteProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
+                            const void* inData, uint32_t inDataSize);
+  int NBuses(TalvoScope scope) const;
+  bool BusChannelsAllowed(TalvoScope scope, TalvoElement bus, int channels) const;
+  bool CurrentFormatHasConfig() const;
+  void NotifyProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element);
+  void CallRenderNotifies(TalvoRenderActionFlags flags, const TalvoTimeStamp* timeStamp, uint32_t nFrames,
+                          TalvoBufferList* ioData);
+  TalvoStatus PullInput(int bus, const TalvoTimeStamp* timeStamp, uint32_t nFrames);
+  void RunSegment(int start, int nFrames, int nMainChannels);
+  void ApplyEvent(const TalvoParameterEvent& event);
+  void ResetPlug();
+
+  IPlugAU& mPlug;
+  TalvoComponentInstance mInstance = nullptr;
+  std::atomic<bool> mInitialized{false};
+
+  // Channels per bus as the host formatted them, and where each input bus starts in the kit's
+  // input list (main channels first, then the side chain).
+  std::vector<int> mInputBusChannels;
+  std::vector<int> mInputBusFirst;
+  int mOutputChannels = 0;
+  std::string mHostName;
+  std::vector<TalvoRenderCallbackStruct> mInputCallbacks;
+
+  std::mutex mListenerMutex;
+  std::vector<PropertyListener> mListeners;
+  std::mutex mNotifyMutex;
+  std::vector<RenderNotify> mRenderNotifies;
+
+  // Sorted by frame offset; equal offsets keep their scheduling order.
+  std::vector<TalvoParameterEvent> mPendingEvents;
+
+  // Render buffers, sized at initialisation for the maximum frames: 32-bit buffers the input
+  // callbacks fill, 64-bit buffers of the kit's channel lists, and the per-segment pointers.
+  std::vector<std::vector<float>> mPullBuffers;
+  std::vector<std::vector<double>> mInputs;
+  std::vector<std::vector<double>> mOutputs;
+  std::vector<double*> mInputPtrs;
+  std::vector<double*> mOutputPtrs;
+  std::vector<bool> mInputLive;
+  uint32_t mBufferFrames = 0;
+  TalvoBufferList mPullList{};
+};
+
+// The handlers the plug-in interface's lookup returns. self is the factory's block; the instance
+// (an IPlugAU at the start of the object) sits kTalvoInstanceStorageOffset bytes into it. A null
+// self gives kTalvoErr_NullPointer; anything thrown inside gives kTalvoErr_Internal. Threads as the
+// matching IPlugAUWrapper request.
+struct IPlugAUMethods
+{
+  static TalvoStatus Initialize(void* self);
+  static TalvoStatus Uninitialize(void* self);
+  static TalvoStatus GetPropertyInfo(void* self, TalvoPropertyID property, TalvoScope scope,
+                                     TalvoElement element, uint32_t* outDataSize, uint8_t* outWritable);
+  static TalvoStatus GetProperty(void* self, TalvoPropertyID property, TalvoScope scope, TalvoElement element,
+                                 void* outData, uint32_t* ioDataSize);
+  static TalvoStatus SetProperty(void* self, TalvoPropertyID property, TalvoScope scope, TalvoElement element,
+                                 const void* inData, uint32_t inDataSize);
+  static TalvoStatus GetParameter(void* self, TalvoParameterID parameter, TalvoScope scope,
+                                  TalvoElement element, double* outValue);
+  static TalvoStatus SetParameter(void* self, TalvoParameterID parameter, TalvoScope scope,
+                                  TalvoElement element, double value, uint32_t bufferOffsetInFrames);
+  static TalvoStatus Reset(void* self, TalvoScope scope, TalvoElement element);
+  static TalvoStatus AddPropertyListener(void* self, TalvoPropertyID property, TalvoPropertyListener proc,
+                                         void* userData);
+  static TalvoStatus RemovePropertyListener(void* self, TalvoPropertyID property, TalvoPropertyListener proc);
+  static TalvoStatus RemovePropertyListenerWithUserData(void* self, TalvoPropertyID property,
+                                                        TalvoPropertyListener proc, void* userData);
+  static TalvoStatus Render(void* self, TalvoRenderActionFlags* ioActionFlags,
+                            const TalvoTimeStamp* inTimeStamp, uint32_t inOutputBusNumber,
+                            uint32_t inNumberFrames, TalvoBufferList* ioData);
+  static TalvoStatus AddRenderNotify(void* self, TalvoRenderCallback proc, void* userData);
+  static TalvoStatus RemoveRenderNotify(void* self, TalvoRenderCallback proc, void* userData);
+  static TalvoStatus ScheduleParameters(void* self, const TalvoParameterEvent* events, uint32_t numEvents);
+};
+} // namespace iplug
