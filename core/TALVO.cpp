@@ -41,11 +41,16 @@ IPlugInstanceInfo MakeTALVOInstanceInfo()
 
 TALVO::TALVO(const IPlugInstanceInfo& info) : IPlugAU(info, MakeTALVOConfig())
 {
-  // The members hold their initial values here. A throw below (memory exhausted) skips the
-  // destructor, so what the lists own is released on the way out.
+  // The kit base, the mixins (no plug-in, empty folders, latency 0) and the members hold their
+  // initial values here. A throw below (memory exhausted) skips the destructor, so what the lists
+  // own is released on the way out; bases and members unwind by themselves.
   try
   {
+    mPlug = this;
+    CreateDataFolders();
     mOwnPresetHandling = true;
+    if (GetIniInt("HasUI", 1) == 0)
+      SetHasUI(false);
 
     mSampleRateCache = SampleRate();
     mBlockSizeCache = BlockSize();
@@ -56,7 +61,13 @@ TALVO::TALVO(const IPlugInstanceInfo& info) : IPlugAU(info, MakeTALVOConfig())
     SetDSPDefaults();
 
     InitParameters();
+    InitPresets();
     InitDSP();
+
+    // The copies keep their defaults: the kit's first reset call brings them in line with what
+    // the file set. Only the editor's scale is taken now, so the first editor opens at it.
+    LoadDefaultPreset(this, WDL_String(mAUFolder.Get()));
+    mGUIScale = GetParam(kGUIScale)->Value();
   }
   catch (...)
   {
@@ -65,6 +76,8 @@ TALVO::TALVO(const IPlugInstanceInfo& info) : IPlugAU(info, MakeTALVOConfig())
   }
 }
 
+// The mutex, then the folder strings (AU folder first) and last the kit base go after this body,
+// as members and bases unwind.
 TALVO::~TALVO()
 {
   FreeOwnedLists();
@@ -74,8 +87,7 @@ void TALVO::FreeOwnedLists()
 {
   for (int i = 0; i < mExtraParams.GetSize(); ++i)
     delete mExtraParams.Get(i);
-  mFactoryPresets.Empty(true);
-  mFolderPresets.Empty(true);
+  FreePresetLists();
   mExtraParams.Empty();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/IExtPDCHandler.h"
+#include "core/IExtSerializer.h"
+#include "core/IMPlugPaths.h"
+#include "core/IXMLParameters.h"
+#include "core/IXMLPreset.h"
 #include "engine/CrossoverBank.h"
 #include "engine/ParamValues.h"
 #include "engine/Smoothers.h"
@@ -14,6 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 using namespace iplug;
 
@@ -109,7 +115,12 @@ IPlugInstanceInfo MakeTALVOInstanceInfo();
 // so a change takes effect at the next sample. mEngineMutex guards the banks, the smoothers, the
 // dim ramp and the two caches; take it (recursive) around any change to them from outside the
 // engine.
-class TALVO : public iplug::IPlugAU, private IExtPDCHandler
+class TALVO : public iplug::IPlugAU,
+              private IMPlugPaths,
+              private IExtPDCHandler,
+              private IXMLPreset,
+              public IXMLParameters,
+              public IExtSerializer
 {
 public:
   // Host's open thread.
@@ -145,6 +156,62 @@ public:
 
   // Construction only: the 34 host parameters and "Fixed GUI Scale".
   void InitParameters();
+
+  // The host's state thread, or the constructing thread: the state is the preset document of
+  // the current values in a RIFF-style chunk (IExtSerializer).
+  bool SerializeState(IStateChunk& chunk) const override;
+  int UnserializeState(const IStateChunk& chunk, int startPos) override;
+
+  // Preset lists and slots. Constructing thread (and the destructor for FreePresetLists); the
+  // others are not called after construction.
+  //
+  // Construction only: builds "Init" from the defaults in mScratchPreset, appends a second one to
+  // mFactoryPresets and, with mOwnPresetHandling set, copies it into kit slot 0. Returns 1.
+  int InitPresets();
+  // Fills preset with nExplicit (paramIdx, value) pairs and the defaults of every other parameter,
+  // under name (at most 255 characters): sets its initialised flag and appends a state chunk
+  // (after whatever the chunk holds). Values are stored as given, neither stepped nor clamped; an
+  // int or a double fits any parameter (a double for a bool, int or enumerated parameter loses
+  // its fraction). A value exactly kPresetValueUnset, and a pair whose index is outside the
+  // parameter list, leave the default.
+  template <class... Pairs>
+  void MakePresetInto(IPreset* preset, const char* name, int nExplicit, Pairs... pairs)
+  {
+    FillPreset(preset, name, PackPresetValues(nExplicit, pairs...));
+  }
+  // With mOwnPresetHandling: a new preset in mFactoryPresets, filled as MakePresetInto does.
+  // Without: the first kit slot that is not initialised is filled, or nothing when there is none.
+  template <class... Pairs> void AddFactoryPreset(const char* name, int nExplicit, Pairs... pairs)
+  {
+    AddFactoryPresetValues(name, PackPresetValues(nExplicit, pairs...));
+  }
+  // Kit slot slotIdx gets a copy of source's chunk (replacing its own), its name (at most 255
+  // characters) and the initialised flag. A slot index outside the kit's list changes nothing.
+  void CopyPresetToSlot(const IPreset& source, int slotIdx);
+  // Fills preset like MakePresetInto from the values and the name a preset file gives
+  // (IXMLPreset::ReadPresetFileValues), the defaults elsewhere. The read's result is not examined:
+  // an unreadable file gives all defaults under an empty name. A null preset is passed over.
+  void LoadPresetFileIntoPreset(IPreset* preset, const WDL_String& path);
+  // The first preset of list that is not initialised, or null.
+  IPreset* FindUninitializedPreset(WDL_PtrList<IPreset>& list);
+  // Deletes every preset of both own lists, then frees the scratch preset's chunk and the lists'
+  // storage.
+  void FreePresetLists();
+
+  // Stands in a value list for a value nobody gave (the double nearest 9.999e-08); such entries
+  // become the parameter's default when the chunk is written.
+  static constexpr double kPresetValueUnset = 9.999e-08;
+  struct IPresetValue
+  {
+    int mParamIdx;
+    double mValue;
+  };
+
+  // The data folders and settings file (IMPlugPaths), readable by the editor and tests.
+  using IMPlugPaths::GetIniInt;
+  using IMPlugPaths::mAUFolder;
+  using IMPlugPaths::mDataFolder;
+  using IMPlugPaths::mPlug;
 
   // Any thread: the latency the plug-in wants the host to see.
   int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
@@ -251,6 +318,23 @@ public:
 
 private:
   void FreeOwnedLists();
+
+  // Presets.cpp: the non-template side of MakePresetInto and AddFactoryPreset.
+  static std::vector<IPresetValue> PackPresetValues(int) { return {}; }
+  template <class V, class... Rest>
+  static std::vector<IPresetValue> PackPresetValues(int nExplicit, int paramIdx, V value, Rest... rest)
+  {
+    static_assert(std::is_arithmetic<V>::value, "a preset value is a number");
+    static_assert(sizeof...(Rest) % 2 == 0, "preset values come in (index, value) pairs");
+    if (nExplicit <= 0)
+      return {};
+    std::vector<IPresetValue> values = PackPresetValues(nExplicit - 1, rest...);
+    values.insert(values.begin(), IPresetValue{paramIdx, static_cast<double>(value)});
+    return values;
+  }
+  void FillPreset(IPreset* preset, const char* name, const std::vector<IPresetValue>& explicitValues);
+  void AddFactoryPresetValues(const char* name, const std::vector<IPresetValue>& explicitValues);
+  void BuildPresetChunk(IPreset* preset, std::vector<double>& values);
 
   // Handler steps (ParamChange.cpp).
   void ChangeCrossover(int paramIdx);

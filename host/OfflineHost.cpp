@@ -99,5 +99,8 @@ bool IOfflineHost::RestoreState(const std::vector<uint8_t>& state)
 {
   IStateChunk chunk;
   chunk.PutBytes(state.data(), static_cast<int>(state.size()));
-  return mPlug->UnserializeState(chunk, 0) >= 1;
+  // A chunk with a sound header but a refused or damaged document is stepped over with a
+  // position, not an error: only a document that was applied counts as restored.
+  bool applied = false;
+  return mPlug->ReadStateChunk(mPlug.get(), chunk, 0, &applied) >= 1 && applied;
 }

@@ -79,11 +79,11 @@ TEST(PluginClass, MembersStartAtTheirInitialValues)
   EXPECT_FALSE(plug.mControlsBuilt);
   EXPECT_TRUE(plug.mOwnPresetHandling);
   EXPECT_FALSE(plug.mUIOpen);
-  EXPECT_EQ(plug.mFactoryPresets.GetSize(), 0);
+  // Construction builds "Init" in the scratch preset and the factory list.
+  EXPECT_EQ(plug.mFactoryPresets.GetSize(), 1);
   EXPECT_EQ(plug.mFolderPresets.GetSize(), 0);
-  EXPECT_FALSE(plug.mScratchPreset.mInitialized);
-  EXPECT_STREQ(plug.mScratchPreset.mName, "empty");
-  EXPECT_EQ(plug.mScratchPreset.mChunk.Size(), 0);
+  EXPECT_TRUE(plug.mScratchPreset.mInitialized);
+  EXPECT_STREQ(plug.mScratchPreset.mName, "Init");
   EXPECT_EQ(plug.GetUI(), nullptr);
 }
 

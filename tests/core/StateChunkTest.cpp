@@ -1,0 +1,325 @@
+// The saved-state chunk: layout, round trip and the reader's rules for damaged chunks.
+
+#include "tests/core/PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace talvo_test;
+
+namespace
+{
+uint32_t WordAt(const IStateChunk& chunk, int pos)
+{
+  uint32_t word = 0;
+  EXPECT_GE(chunk.GetU32(word, pos), 0) << "word at " << pos;
+  return word;
+}
+
+// A chunk in the saved layout around text, with the sizes the writer would give.
+IStateChunk ChunkOf(const std::string& text)
+{
+  IStateChunk chunk;
+  int start = 0;
+  IExtSerializer::AppendHeader(chunk, start);
+  chunk.PutU32(static_cast<uint32_t>(text.size()));
+  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+  IExtSerializer::CompleteSizes(chunk, start);
+  return chunk;
+}
+
+// Records the handler calls that a restore makes, then lets the plug-in handle them.
+class RecordingTalvo : public TALVO
+{
+public:
+  RecordingTalvo() : TALVO(MakeTALVOInstanceInfo()) {}
+  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
+  {
+    mCalls.emplace_back(paramIdx, source);
+    TALVO::OnParamChange(paramIdx, source, sampleOffset);
+  }
+  std::vector<std::pair<int, EParamChangeSource>> mCalls;
+};
+
+class StateChunkTest : public ::testing::Test
+{
+protected:
+  double Value(int idx) const { return plug->GetParam(idx)->Value(); }
+
+  ScopedDataHome mHome;
+  std::unique_ptr<RecordingTalvo> plug = std::make_unique<RecordingTalvo>();
+};
+} // namespace
+
+TEST_F(StateChunkTest, DefaultsRoundTripToTheFullLengthAndChangeNothing)
+{
+  IStateChunk chunk;
+  ASSERT_TRUE(plug->SerializeState(chunk));
+  const std::string text = DefaultsDocument();
+  const int length = static_cast<int>(text.size());
+  ASSERT_EQ(chunk.Size(), 32 + length + length % 2);
+  EXPECT_EQ(ChunkBytes(chunk).substr(0, 4), "RIFF");
+  EXPECT_EQ(WordAt(chunk, 4), static_cast<uint32_t>(24 + length + length % 2));
+  EXPECT_EQ(WordAt(chunk, 8), 1u);
+  EXPECT_EQ(ChunkBytes(chunk).substr(12, 8), "QPCMQPCS");
+  EXPECT_EQ(WordAt(chunk, 20), static_cast<uint32_t>(8 + length));
+  EXPECT_EQ(WordAt(chunk, 24), 1u);
+  EXPECT_EQ(WordAt(chunk, 28), static_cast<uint32_t>(length));
+  EXPECT_EQ(ChunkBytes(chunk).substr(32, text.size()), text) << "the same text as the preset file";
+
+  const std::vector<double> before = ParamValues(*plug);
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_EQ(ParamValues(*plug), before);
+  EXPECT_STREQ(plug->GetPresetName(0), "Init");
+}
+
+TEST_F(StateChunkTest, ChangedValuesRoundTripIntoAnotherInstance)
+{
+  plug->GetParam(kDimVal)->Set(-33.3);
+  plug->GetParam(kXOver2Freq)->Set(1234.5);
+  plug->GetParam(kMonitorMode)->Set(3);
+  plug->GetParam(kGUIScale)->Set(2.25);
+  IStateChunk state;
+  ASSERT_TRUE(plug->GetState(state));
+
+  RecordingTalvo other;
+  ASSERT_TRUE(other.SetState(state.GetData(), state.Size()));
+  EXPECT_EQ(ParamValues(other), ParamValues(*plug));
+  // Restoring passes every parameter to the handler, in order, as a preset recall.
+  ASSERT_EQ(other.mCalls.size(), static_cast<size_t>(kNumParams));
+  for (int i = 0; i < kNumParams; ++i)
+  {
+    EXPECT_EQ(other.mCalls[static_cast<size_t>(i)].first, i);
+    EXPECT_EQ(other.mCalls[static_cast<size_t>(i)].second, kSourcePresetRecall);
+  }
+  IStateChunk again;
+  ASSERT_TRUE(other.GetState(again));
+  EXPECT_TRUE(again == state) << "byte for byte";
+}
+
+TEST_F(StateChunkTest, OddTextGetsOnePadByteAndEvenTextNone)
+{
+  // The preset name sets the text's parity.
+  for (const char* name : {"Init", "Init!"})
+  {
+    SCOPED_TRACE(name);
+    plug->GetPreset(0)->SetName(name);
+    IStateChunk chunk;
+    ASSERT_TRUE(plug->SerializeState(chunk));
+    const int length = static_cast<int>(DefaultsDocument(name).size());
+    EXPECT_EQ(static_cast<int>(WordAt(chunk, 28)), length);
+    EXPECT_EQ(WordAt(chunk, 20), static_cast<uint32_t>(8 + length));
+    if (length % 2)
+    {
+      EXPECT_EQ(WordAt(chunk, 4), static_cast<uint32_t>(25 + length));
+      ASSERT_EQ(chunk.Size(), 33 + length);
+      EXPECT_EQ(chunk.GetData()[32 + length], 0);
+      EXPECT_EQ(chunk.GetData()[31 + length], '\n');
+    }
+    else
+    {
+      EXPECT_EQ(WordAt(chunk, 4), static_cast<uint32_t>(24 + length));
+      EXPECT_EQ(chunk.Size(), 32 + length);
+    }
+    EXPECT_EQ(WordAt(chunk, 4) % 2, 0u) << "the outer size is always even";
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+  }
+}
+
+TEST_F(StateChunkTest, ChunkAfterTenBytesStartsThereAndReadsFromThere)
+{
+  IStateChunk alone;
+  ASSERT_TRUE(plug->SerializeState(alone));
+  IStateChunk chunk;
+  chunk.PutBytes("0123456789", 10);
+  ASSERT_TRUE(plug->SerializeState(chunk));
+  EXPECT_EQ(ChunkBytes(chunk).substr(10, 4), "RIFF");
+  EXPECT_EQ(ChunkBytes(chunk, 10), ChunkBytes(alone)) << "sizes count from the chunk's own start";
+  EXPECT_EQ(plug->UnserializeState(chunk, 10), 10 + alone.Size());
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), 0) << "no RIFF at 0";
+}
+
+TEST_F(StateChunkTest, ReaderTableForDamagedHeaders)
+{
+  IStateChunk good;
+  plug->GetParam(kDimVal)->Set(-40.0);
+  ASSERT_TRUE(plug->SerializeState(good));
+  plug->GetParam(kDimVal)->SetToDefault();
+  const std::string bytes = ChunkBytes(good);
+  auto patched = [&](int pos, const std::string& with)
+  {
+    std::string b = bytes;
+    b.replace(static_cast<size_t>(pos), with.size(), with);
+    return b;
+  };
+  auto word = [](uint32_t w)
+  {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      s[static_cast<size_t>(i)] = static_cast<char>(w >> (8 * i));
+    return s;
+  };
+
+  struct Case
+  {
+    const char* name;
+    std::string bytes;
+    int startPos;
+    int expected;
+    bool applied; // Dim Val -40 read
+  };
+  const int full = good.Size();
+  const Case kCases[] = {
+      {"empty chunk", "", 0, 0, false},
+      {"negative start", bytes, -4, -4, false},
+      {"start past the end", bytes, full, full, false},
+      {"fewer than four bytes", "RIF", 0, 0, false},
+      {"no RIFF", patched(0, "RIFX"), 0, 0, false},
+      {"cut inside the first twelve bytes", bytes.substr(0, 11), 0, -1, false},
+      {"other version", patched(8, word(2)), 0, 12, false},
+      {"cut before the first tag", bytes.substr(0, 15), 0, 12, false},
+      {"other first tag", patched(12, "QPCX"), 0, 12, false},
+      {"cut before the second tag", bytes.substr(0, 19), 0, 16, false},
+      {"other second tag", patched(16, "XPCS"), 0, 16, false},
+      {"cut after 20 bytes", bytes.substr(0, 20), 0, -1, false},
+      {"cut after 27 bytes", bytes.substr(0, 27), 0, -1, false},
+      {"inner size 0", patched(20, word(0)), 0, 28, false},
+      {"other inner version", patched(24, word(3)), 0, 28, false},
+      {"sound", bytes, 0, full, true},
+      {"odd outer size counts its pad", patched(4, word(7)), 0, 16, true},
+      {"outer size is not compared with the chunk", patched(4, word(1000000)), 0, 1000008, true},
+      {"inner size is only tested for 0", patched(20, word(5)), 0, full, true},
+      {"text cut at 28 bytes", bytes.substr(0, 28), 0, full, false},
+      {"text length past the end", patched(28, word(static_cast<uint32_t>(full))), 0, full, false},
+      {"text length 0", patched(28, word(0)), 0, full, false},
+      {"damaged text", patched(static_cast<int>(bytes.find("</Parameter>")), "</Parametex>"), 0, full, false},
+      {"NUL inside the text cuts it", patched(200, std::string(1, '\0')), 0, full, false},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.name);
+    IStateChunk chunk;
+    chunk.PutBytes(c.bytes.data(), static_cast<int>(c.bytes.size()));
+    plug->GetParam(kDimVal)->SetToDefault();
+    plug->mCalls.clear();
+    EXPECT_EQ(plug->UnserializeState(chunk, c.startPos), c.expected);
+    EXPECT_EQ(Value(kDimVal), c.applied ? -40.0 : -18.0);
+    bool applied = !c.applied;
+    EXPECT_EQ(plug->ReadStateChunk(plug.get(), chunk, c.startPos, &applied), c.expected);
+    EXPECT_EQ(applied, c.applied) << "the caller can tell whether the state was read";
+    plug->mCalls.resize(plug->mCalls.size() / 2);
+    EXPECT_EQ(plug->mCalls.size(), c.applied ? static_cast<size_t>(kNumParams) : 0u);
+  }
+}
+
+TEST_F(StateChunkTest, AbsurdSizesAreRejectedWithoutReadingOutside)
+{
+  IStateChunk good;
+  ASSERT_TRUE(plug->SerializeState(good));
+  struct Case
+  {
+    const char* name;
+    int pos;
+    uint32_t word;
+    int expected;
+  };
+  const int full = good.Size();
+  const Case kCases[] = {
+      // A text length that reaches 2^32 past its own position: wrapped in 32 bits it would point
+      // back inside the chunk.
+      {"text length wraps in 32 bits", 28, 0xFFFFFFFFu - 31u, full},
+      {"largest text length", 28, 0xFFFFFFFFu, full},
+      {"text length one past the end", 28, static_cast<uint32_t>(full - 31), full},
+      // An outer size whose end lies beyond what an int can hold is a chunk that ends early.
+      {"largest outer size", 4, 0xFFFFFFFFu, -1},
+      {"outer size beyond INT_MAX", 4, 0x80000000u, -1},
+      {"outer size that just fits", 4, static_cast<uint32_t>(INT_MAX - 9), INT_MAX - 1},
+      {"odd outer size whose pad byte no longer fits", 4, static_cast<uint32_t>(INT_MAX - 8), -1},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.name);
+    IStateChunk chunk = good;
+    ASSERT_TRUE(chunk.SetU32(c.pos, c.word));
+    plug->mCalls.clear();
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), c.expected);
+    if (c.pos == 28)
+    {
+      EXPECT_TRUE(plug->mCalls.empty()) << "text refused";
+    }
+  }
+  // Start positions near the top of int: no sum wraps around.
+  for (int start : {INT_MAX, INT_MAX - 3, INT_MAX - 11, INT_MIN})
+  {
+    SCOPED_TRACE(start);
+    EXPECT_EQ(plug->UnserializeState(good, start), start);
+  }
+  EXPECT_EQ(IXMLParameters::ReadParamsXML(plug.get(), good, INT_MAX - 2), 0);
+  EXPECT_EQ(IXMLParameters::ReadParamsXML(plug.get(), good, -1), 0);
+}
+
+TEST_F(StateChunkTest, AnotherMakersOrPlugInsStateChangesNothing)
+{
+  for (const std::pair<std::string, std::string>& change :
+       {std::make_pair(std::string(">Quillmarsh<"), std::string(">Quillmarsi<")),
+        std::make_pair(std::string(">TALVO<"), std::string(">TALVA<"))})
+  {
+    SCOPED_TRACE(change.second);
+    std::string text = Replace(DefaultsDocument("Foreign"), "\"-18.000000\"", "\"-50.000000\"");
+    text = Replace(text, change.first, change.second);
+    const IStateChunk chunk = ChunkOf(text);
+    plug->mCalls.clear();
+    EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+    EXPECT_EQ(Value(kDimVal), -18.0);
+    EXPECT_TRUE(plug->mCalls.empty());
+    EXPECT_STREQ(plug->GetPresetName(0), "Init");
+    EXPECT_FALSE(plug->SetState(chunk.GetData(), 0)) << "nothing to read";
+  }
+}
+
+TEST_F(StateChunkTest, PresetNameRenamesSlotZeroToAtMost255Characters)
+{
+  const std::string longName(300, 'p');
+  const IStateChunk chunk = ChunkOf(DefaultsDocument(longName));
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_EQ(std::string(plug->GetPresetName(0)), longName.substr(0, 255));
+}
+
+TEST_F(StateChunkTest, FailureAmongTheValuesKeepsTheNewNameAndTheEarlierValues)
+{
+  std::string text = Replace(DefaultsDocument("Half"), "\"-18.000000\"", "\"-50.000000\"");
+  text = Replace(text, "<Param name=\"Output Volume\"", "<Other /><Param name=\"Output Volume\"");
+  text = Replace(text, "\"Output Volume\" val=\"0.000000\"", "\"Output Volume\" val=\"6.000000\"");
+  const IStateChunk chunk = ChunkOf(text);
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_STREQ(plug->GetPresetName(0), "Half");
+  EXPECT_EQ(Value(kDimVal), -50.0);
+  EXPECT_EQ(Value(kOutputVolume), 0.0);
+  EXPECT_TRUE(plug->mCalls.empty()) << "no handler call after a failure";
+}
+
+TEST_F(StateChunkTest, StateTextIsReadAsEncoded)
+{
+  // A state holding the "Processing Mode" at 7.4 sets its maximum, and a document in UTF-8 with a
+  // byte-order mark is read as such.
+  std::string text = Replace(DefaultsDocument("Gr\xc3\xbcn"), "\"Processing Mode\" val=\"0.000000\"",
+                             "\"Processing Mode\" val=\"7.4\"");
+  const IStateChunk chunk = ChunkOf("\xef\xbb\xbf" + text);
+  EXPECT_EQ(plug->UnserializeState(chunk, 0), chunk.Size());
+  EXPECT_EQ(Value(kProcessingMode), 5.0);
+  EXPECT_STREQ(plug->GetPresetName(0), "Gr\xc3\xbcn");
+}
+
+TEST_F(StateChunkTest, HostRestoreOfADamagedStateIsAFailure)
+{
+  IStateChunk good;
+  ASSERT_TRUE(plug->GetState(good));
+  EXPECT_FALSE(plug->SetState(good.GetData(), 20)) << "cut after 20 bytes: -1";
+  EXPECT_FALSE(plug->SetState(reinterpret_cast<const uint8_t*>("JUNKJUNK"), 8));
+  EXPECT_TRUE(plug->SetState(good.GetData(), good.Size()));
+}
