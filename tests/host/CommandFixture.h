@@ -16,8 +16,6 @@
 #error "the command tests need the path of the talvo executable"
 #endif
 
-namespace
-{
 struct CommandResult
 {
   int status = -1;
@@ -77,4 +75,3 @@ protected:
 
   std::string mDir;
 };
-} // namespace
