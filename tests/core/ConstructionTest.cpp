@@ -143,6 +143,8 @@ TEST(Construction, DefaultPresetSetsTheParametersAndTheEditorsScaleOnly)
   EXPECT_EQ(plug.GetParam(kGUIScale)->Value(), 2.0);
   EXPECT_EQ(plug.GetParam(kDimVal)->Value(), -30.0);
   EXPECT_EQ(plug.mDimVal, -18.0) << "the copies wait for the kit's reset call";
+  plug.OnParamReset(kSourceReset);
+  EXPECT_EQ(plug.mDimVal, -30.0);
   EXPECT_STREQ(plug.GetPresetName(0), "Init");
   IStateChunk state;
   ASSERT_TRUE(plug.SerializeState(state));

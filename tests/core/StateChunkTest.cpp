@@ -97,6 +97,9 @@ TEST_F(StateChunkTest, ChangedValuesRoundTripIntoAnotherInstance)
     EXPECT_EQ(other.mCalls[static_cast<size_t>(i)].first, i);
     EXPECT_EQ(other.mCalls[static_cast<size_t>(i)].second, kSourcePresetRecall);
   }
+  EXPECT_EQ(other.mDimVal, -33.3) << "the copies follow a restored state";
+  EXPECT_EQ(other.mMonitorMode, 3);
+  EXPECT_EQ(other.mXOverFreq[1], 1234.5);
   IStateChunk again;
   ASSERT_TRUE(other.GetState(again));
   EXPECT_TRUE(again == state) << "byte for byte";
