@@ -155,11 +155,9 @@ void TALVO::OnParamChange(int paramIdx, EParamChangeSource source, int)
       mUpdateCheckRequested = true;
     break;
   case kCmdSaveToDefault:
+    // A failed save is not reported; the old default file stays as it was.
     if (GetUI())
-    {
-      // SAVE-TO-DEFAULT CALL SITE: IXMLPreset::SaveDefaultPreset (this, mAUFolder) goes here, its
-      // result ignored, once the plug-in class has the preset-file and data-folder mixins.
-    }
+      SaveDefaultPreset(this, mAUFolder);
     break;
   case kCmdGUIRescaled:
     // The corner resizer has already given the editor this scale: no resize request.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 // The handler's and the write-back's editor steps against a stand-in editor: the kit's minimal
@@ -215,6 +219,26 @@ TEST(EditorHooks, CommandsWithAnEditor)
   EXPECT_DOUBLE_EQ(rig.plug.GetParam(kGUIScale)->Value(), 1.75);
   EXPECT_EQ(rig.Shown(kGUIScale), rig.Normalized(kGUIScale, 1.75));
   EXPECT_FALSE(rig.plug.mGUIResizePending) << "the editor already has this scale";
+}
+
+TEST(EditorHooks, SaveToDefaultWritesTheDefaultPresetOnlyWithAnEditor)
+{
+  talvo_test::ScopedDataHome home;
+  const std::string path = home.AUFolder() + "/default.qps";
+  {
+    CountingTALVO plug;
+    plug.OnParamChange(kCmdSaveToDefault, kSourceUI, -1);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "no editor: only the latency tail";
+  }
+  EditorRig rig;
+  rig.plug.SendParameterValueFromUI(kOutputVolume, 0.625, true); // 6 dB
+  rig.host.Clear();
+  rig.plug.OnParamChange(kCmdSaveToDefault, kSourceUI, -1);
+  std::ifstream file(path);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<Param name=\"Output Volume\" val=\"6.000000\" />"), std::string::npos) << text;
+  EXPECT_NE(text.find("<Preset name=\"Init\">"), std::string::npos);
+  EXPECT_TRUE(rig.host.Params().empty()) << "the parameters are not touched";
 }
 
 // ---- The route from another thread ---------------------------------------------------------

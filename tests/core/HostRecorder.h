@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/TALVO.h"
+#include "tests/core/TestDataHome.h"
 
 #include <mutex>
 #include <vector>
