@@ -3,19 +3,55 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+// The state reader steps over a chunk whose header is sound but whose document it refused (another
+// plug-in's, a damaged one), and its position result then reads as success. A host must not be
+// told a state was restored when no value was: it hears so only when the document was applied.
+bool RestoreAppliedState(iplug::IPlugAU& plug, const uint8_t* data, int size)
+{
+  TALVO& talvo = static_cast<TALVO&>(plug);
+  IStateChunk chunk;
+  if (data && size > 0 && chunk.PutBytes(data, size) < 0)
+    return false;
+  bool applied = false;
+  if (IExtSerializer::ReadStateChunk(&talvo, chunk, 0, &applied) < 1 || !applied)
+    return false;
+  talvo.OnRestoreState();
+  return true;
+}
+
+TALVO* Installed(TALVO* plug)
+{
+  plug->AUWrapper().SetStateRestorer(&RestoreAppliedState);
+  return plug;
+}
+} // namespace
+
 TALVO* MakePlug(void* memory)
 {
   const IPlugInstanceInfo info = MakeTALVOInstanceInfo();
   if (memory)
-    return new (memory) TALVO(info);
+    return Installed(new (memory) TALVO(info));
   // A throwing constructor makes new free its allocation before the exception passes on.
-  return new TALVO(info);
+  return Installed(new TALVO(info));
 }
 
 TalvoStatus AUFactory::Open(void* self, TalvoComponentInstance instance)
 {
   AUFactoryBlock* block = static_cast<AUFactoryBlock*>(self);
-  TALVO* plug = block->construct(block->storage, instance);
+  TALVO* plug = nullptr;
+  try
+  {
+    plug = block->construct(block->storage, instance);
+  }
+  catch (...)
+  {
+    // The host is C code: nothing may be thrown at it. The storage holds no object, so the block
+    // can only be freed, and the host is told the open failed.
+    std::free(block);
+    return kTalvoErr_Internal;
+  }
   plug->AUWrapper().SetComponentInstance(instance);
   plug->PruneUninitializedPresets();
   return kTalvoNoErr;

@@ -33,7 +33,8 @@ static_assert(sizeof(AUFactoryBlock) == kTalvoInstanceStorageOffset + sizeof(TAL
 struct AUFactory
 {
   // Constructs the instance in the block's storage through the block's construct word, gives the
-  // kit the host's handle, drops the preset slots that are not initialised; 0.
+  // kit the host's handle, drops the preset slots that are not initialised; 0. When construction
+  // throws (memory exhausted), the block is freed and kTalvoErr_Internal returned instead.
   static TalvoStatus Open(void* self, TalvoComponentInstance instance);
   // Destroys the instance through the block's destruct word and frees the block; 0.
   static TalvoStatus Close(void* self);

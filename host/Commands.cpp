@@ -5,6 +5,7 @@
 #include "host/OfflineHost.h"
 #include "host/ParamText.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,12 @@ int BadUse(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
   return 2;
+}
+
+int Failed(const std::string& message)
+{
+  std::fprintf(stderr, "talvo: %s\n", message.c_str());
+  return 1;
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
@@ -71,19 +78,19 @@ struct IResolvedChange
   double value;
 };
 
-bool ResolveChanges(const TALVO& plug, const std::vector<IParamRequest>& requests, std::vector<IResolvedChange>& out,
-                    std::string& error)
+bool ResolveChanges(const std::vector<IHostParam>& params, const std::vector<IParamRequest>& requests,
+                    std::vector<IResolvedChange>& out, std::string& error)
 {
   for (const IParamRequest& request : requests)
   {
-    const int idx = FindParamByName(plug, request.name);
+    const int idx = FindParamByName(params, request.name);
     if (idx < 0)
     {
       error = "unknown parameter \"" + request.name + "\" (talvo params lists them)";
       return false;
     }
     double value = 0.0;
-    if (!ParseParamValue(*plug.GetParam(idx), request.value, value, error))
+    if (!ParseParamValue(params[static_cast<size_t>(idx)], request.value, value, error))
       return false;
     out.push_back({request.seconds, idx, value});
   }
@@ -140,10 +147,13 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   setup.nOutputs = options.outputs ? options.outputs : input.NChannels();
   if (!options.host.empty())
     setup.hostName = options.host;
+  setup.bundle = options.bundle;
   IOfflineHost host(setup);
+  if (!host.IsReady())
+    return host.FormatRefused() ? BadUse(host.Error()) : Failed(host.Error());
 
   std::vector<IResolvedChange> changes;
-  if (!ResolveChanges(host.Plug(), options.changes, changes, error))
+  if (!ResolveChanges(host.Params(), options.changes, changes, error))
     return BadUse(error);
 
   if (!options.stateIn.empty())
@@ -169,6 +179,8 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   const auto started = std::chrono::steady_clock::now();
   const IAudioData output = host.Process(input, options.sidechain.empty() ? nullptr : &sideChain, scheduled);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (output.NChannels() == 0)
+    return Failed(host.Error());
 
   if (!WriteWavFloat(options.output, output, error))
   {
@@ -202,6 +214,7 @@ std::string Usage()
          "      --state-in FILE              restore a saved state before processing\n"
          "      --state-out FILE             save the state after processing\n"
          "      --data-home DIR              folder used as the user's application data folder\n"
+         "      --bundle PATH                the plug-in bundle to load (default: TALVO.so next to talvo)\n"
          "  talvo params                     list the 34 host parameters\n"
          "  talvo demo [OUT]                 process a built-in demo signal (LF band soloed) to OUT\n"
          "                                   (default demo-out.wav)\n";
@@ -222,8 +235,10 @@ int RunParams(const std::vector<std::string>& args)
     return BadUse("params takes no arguments");
   IHostSetup setup;
   IOfflineHost host(setup);
-  for (int i = 0; i < host.Plug().NParams(); ++i)
-    std::printf("%s\n", DescribeParam(i, *host.Plug().GetParam(i)).c_str());
+  if (!host.IsReady())
+    return Failed(host.Error());
+  for (size_t i = 0; i < host.Params().size(); ++i)
+    std::printf("%s\n", DescribeParam(static_cast<int>(i), host.Params()[i]).c_str());
   return 0;
 }
 

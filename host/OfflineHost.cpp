@@ -1,63 +1,177 @@
 #include "host/OfflineHost.h"
 
 #include <algorithm>
+#include <cstring>
 
-using namespace iplug;
-
-// The kit's input list holds main left and right, then side-chain left and right.
-constexpr int kSideChainFirstInput = 2;
-
-IOfflineHost::IOfflineHost(const IHostSetup& setup)
-  : mSetup(setup), mPlug(std::make_unique<TALVO>(MakeTALVOInstanceInfo()))
+namespace
 {
-  TALVO& plug = *mPlug;
-  plug.SetHost(mSetup.hostName.c_str(), 0);
-  plug.SetSampleRate(mSetup.sampleRate);
-  plug.SetBlockSize(mSetup.blockSize);
-  plug.SetRenderingOffline(true);
-  plug.SetChannelConnections(kInput, 0, plug.MaxNChannels(kInput), false);
-  plug.SetChannelConnections(kOutput, 0, plug.MaxNChannels(kOutput), false);
-  plug.SetChannelConnections(kInput, 0, mSetup.nMainInputs, true);
-  plug.SetChannelConnections(kInput, kSideChainFirstInput, mSetup.nSideChain, true);
-  plug.SetChannelConnections(kOutput, 0, mSetup.nOutputs, true);
+std::string ConfigText(const TalvoChannelConfig& c)
+{
+  std::string text = std::to_string(c.inputChannels);
+  if (c.sideChainChannels > 0)
+    text += "." + std::to_string(c.sideChainChannels);
+  return text + "-" + std::to_string(c.outputChannels);
+}
+} // namespace
 
-  static_cast<IPlugProcessor&>(plug).OnReset();
-  plug.OnParamReset(kSourceReset);
-
-  mIn.assign(static_cast<size_t>(plug.MaxNChannels(kInput)), std::vector<double>(static_cast<size_t>(mSetup.blockSize)));
-  mOut.assign(static_cast<size_t>(plug.MaxNChannels(kOutput)), std::vector<double>(static_cast<size_t>(mSetup.blockSize)));
-  for (std::vector<double>& b : mIn)
-    mInPtrs.push_back(b.data());
-  for (std::vector<double>& b : mOut)
-    mOutPtrs.push_back(b.data());
+IOfflineHost::IOfflineHost(const IHostSetup& setup) : mSetup(setup)
+{
+  mReady = Start();
 }
 
-IOfflineHost::~IOfflineHost() = default;
-
-void IOfflineHost::SetParameter(int paramIdx, double value)
+IOfflineHost::~IOfflineHost()
 {
-  IParam* param = mPlug->GetParam(paramIdx);
-  if (!param)
-    return;
-  param->Set(value);
-  mPlug->OnParamChange(paramIdx, kSourceHost, -1);
+  if (mInstance.IsOpen())
+    mInstance.Uninitialize();
 }
 
-void IOfflineHost::RunBlock(const IAudioData& main, const IAudioData* sideChain, long start, int nFrames, IAudioData& out)
+bool IOfflineHost::Start()
 {
-  const size_t first = static_cast<size_t>(start);
-  const size_t count = static_cast<size_t>(nFrames);
-  for (int c = 0; c < mSetup.nMainInputs; ++c)
-    std::copy_n(main.channels[static_cast<size_t>(c)].begin() + static_cast<long>(first), count, mIn[static_cast<size_t>(c)].begin());
-  if (sideChain)
-    for (int c = 0; c < mSetup.nSideChain; ++c)
-      std::copy_n(sideChain->channels[static_cast<size_t>(c)].begin() + static_cast<long>(first), count,
-                  mIn[static_cast<size_t>(kSideChainFirstInput + c)].begin());
+  const std::string path = mSetup.bundle.empty() ? IPluginBundle::DefaultPath() : mSetup.bundle;
+  if (!mBundle.Load(path, mError) || !mInstance.Open(mBundle.Factory(), mError))
+    return false;
 
-  static_cast<IPlugProcessor&>(*mPlug).ProcessBlock(mInPtrs.data(), mOutPtrs.data(), nFrames);
+  const double rate = mSetup.sampleRate;
+  const auto fail = [this](const std::string& what, TalvoStatus status)
+  {
+    mError = what + " (status " + std::to_string(status) + ")";
+    return false;
+  };
+  TalvoStatus status = mInstance.SetText(kTalvoProperty_HostName, mSetup.hostName);
+  if (status != kTalvoNoErr)
+    return fail("the plug-in refused the host name", status);
 
-  for (int c = 0; c < mSetup.nOutputs; ++c)
-    std::copy_n(mOut[static_cast<size_t>(c)].begin(), count, out.channels[static_cast<size_t>(c)].begin() + static_cast<long>(first));
+  struct Bus
+  {
+    TalvoScope scope;
+    TalvoElement element;
+    int channels;
+  };
+  const Bus buses[] = {{kTalvoScope_Input, kTalvoBus_Main, mSetup.nMainInputs},
+                       {kTalvoScope_Input, kTalvoBus_SideChain, mSetup.nSideChain},
+                       {kTalvoScope_Output, 0, mSetup.nOutputs}};
+  bool formatsTaken = true;
+  for (const Bus& bus : buses)
+  {
+    if (bus.channels == 0)
+      continue;
+    status = mInstance.SetFormat(bus.scope, bus.element, rate, static_cast<uint32_t>(bus.channels));
+    if (status == kTalvoErr_FormatNotSupported)
+      formatsTaken = false;
+    else if (status != kTalvoNoErr)
+      return fail("the plug-in refused a stream format", status);
+  }
+  if ((status = mInstance.SetU32(kTalvoProperty_MaximumFramesPerSlice,
+                                 static_cast<uint32_t>(mSetup.blockSize))) != kTalvoNoErr)
+    return fail("the plug-in refused the block size " + std::to_string(mSetup.blockSize), status);
+  if ((status = mInstance.SetU32(kTalvoProperty_OfflineRender, 1)) != kTalvoNoErr)
+    return fail("the plug-in refused offline rendering", status);
+  if ((status = mInstance.SetInput(kTalvoBus_Main, &IOfflineHost::PullInput, this)) != kTalvoNoErr)
+    return fail("the plug-in refused the input connection", status);
+  if (mSetup.nSideChain > 0 &&
+      (status = mInstance.SetInput(kTalvoBus_SideChain, &IOfflineHost::PullInput, this)) != kTalvoNoErr)
+    return fail("the plug-in refused the side-chain connection", status);
+
+  if (formatsTaken)
+    status = mInstance.Initialize();
+  if (!formatsTaken || status == kTalvoErr_FormatNotSupported)
+  {
+    mFormatRefused = true;
+    TalvoChannelConfig wanted{mSetup.nMainInputs, mSetup.nSideChain, mSetup.nOutputs};
+    mError = "the plug-in has no channel configuration " + ConfigText(wanted) + " (it has";
+    std::vector<uint8_t> bytes;
+    if (mInstance.GetBytes(kTalvoProperty_SupportedChannelConfigs, 0, bytes) == kTalvoNoErr)
+      for (size_t at = 0; at + sizeof(TalvoChannelConfig) <= bytes.size(); at += sizeof(TalvoChannelConfig))
+      {
+        TalvoChannelConfig c;
+        std::memcpy(&c, bytes.data() + at, sizeof(c));
+        mError += " " + ConfigText(c);
+      }
+    mError += ")";
+    return false;
+  }
+  if (status != kTalvoNoErr)
+    return fail("the plug-in failed to initialise", status);
+  return ReadParams();
+}
+
+bool IOfflineHost::ReadParams()
+{
+  std::vector<uint8_t> list;
+  TalvoStatus status = mInstance.GetBytes(kTalvoProperty_ParameterList, 0, list);
+  if (status != kTalvoNoErr)
+  {
+    mError = "the plug-in gave no parameter list (status " + std::to_string(status) + ")";
+    return false;
+  }
+  for (size_t at = 0; at + sizeof(TalvoParameterID) <= list.size(); at += sizeof(TalvoParameterID))
+  {
+    TalvoParameterID id;
+    std::memcpy(&id, list.data() + at, sizeof(id));
+    TalvoParameterInfo info;
+    if ((status = mInstance.GetParameterInfo(id, info)) != kTalvoNoErr)
+    {
+      mError = "the plug-in gave no info for parameter " + std::to_string(id) + " (status " +
+               std::to_string(status) + ")";
+      return false;
+    }
+    IHostParam param;
+    param.id = id;
+    param.name = info.name;
+    param.unitName = info.unitName;
+    param.isEnum = info.unit == kTalvoUnit_Indexed;
+    param.automatable = !(info.flags & kTalvoParameterFlag_CannotAutomate);
+    param.minValue = info.minValue;
+    param.maxValue = info.maxValue;
+    param.defaultValue = info.defaultValue;
+    param.step = info.step;
+    param.displayPrecision = info.displayPrecision;
+    if (info.flags & kTalvoParameterFlag_HasValueStrings)
+    {
+      std::vector<uint8_t> strings;
+      if ((status = mInstance.GetBytes(kTalvoProperty_ParameterValueStrings, id, strings)) != kTalvoNoErr)
+      {
+        mError = "the plug-in gave no value strings for \"" + param.name + "\" (status " +
+                 std::to_string(status) + ")";
+        return false;
+      }
+      for (size_t s = 0; s + sizeof(TalvoParameterValueString) <= strings.size();
+           s += sizeof(TalvoParameterValueString))
+      {
+        TalvoParameterValueString entry;
+        std::memcpy(&entry, strings.data() + s, sizeof(entry));
+        param.texts.emplace_back(entry.value, entry.text);
+      }
+    }
+    mParams.push_back(param);
+  }
+  return true;
+}
+
+bool IOfflineHost::SetParameter(int paramIdx, double value)
+{
+  if (paramIdx < 0 || static_cast<size_t>(paramIdx) >= mParams.size())
+    return false;
+  return mInstance.SetParameter(mParams[static_cast<size_t>(paramIdx)].id, value) == kTalvoNoErr;
+}
+
+TalvoStatus IOfflineHost::PullInput(void* refCon, TalvoRenderActionFlags*, const TalvoTimeStamp* stamp,
+                                    uint32_t bus, uint32_t nFrames, TalvoBufferList* ioData)
+{
+  const IOfflineHost& host = *static_cast<const IOfflineHost*>(refCon);
+  const IAudioData* source = bus < 2 ? host.mSources[bus] : nullptr;
+  const long start = static_cast<long>(stamp->sampleTime);
+  for (uint32_t c = 0; c < ioData->numberBuffers; ++c)
+  {
+    float* to = ioData->buffers[c].data;
+    const std::vector<double>* from = source && c < source->channels.size() ? &source->channels[c] : nullptr;
+    for (uint32_t i = 0; i < nFrames; ++i)
+    {
+      const size_t at = static_cast<size_t>(start) + i;
+      to[i] = from && at < from->size() ? static_cast<float>((*from)[at]) : 0.0f;
+    }
+  }
+  return kTalvoNoErr;
 }
 
 IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideChain,
@@ -65,42 +179,67 @@ IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideC
 {
   IAudioData out;
   out.sampleRate = main.sampleRate;
-  out.channels.assign(static_cast<size_t>(mSetup.nOutputs), std::vector<double>(static_cast<size_t>(main.NFrames())));
+  out.channels.assign(static_cast<size_t>(mSetup.nOutputs),
+                      std::vector<double>(static_cast<size_t>(main.NFrames())));
+  mSources[0] = &main;
+  mSources[1] = mSetup.nSideChain > 0 ? sideChain : nullptr;
 
+  const int nOut = mSetup.nOutputs;
+  std::vector<std::vector<float>> buffers(static_cast<size_t>(nOut),
+                                          std::vector<float>(static_cast<size_t>(mSetup.blockSize)));
+  std::vector<TalvoParameterEvent> events;
   const long total = main.NFrames();
   size_t next = 0;
-  long frame = 0;
-  while (frame < total)
+  for (long frame = 0; frame < total; frame += mSetup.blockSize)
   {
-    while (next < changes.size() && changes[next].frame <= frame)
+    const uint32_t n = static_cast<uint32_t>(std::min<long>(mSetup.blockSize, total - frame));
+    events.clear();
+    for (; next < changes.size() && changes[next].frame < frame + static_cast<long>(n); ++next)
     {
-      SetParameter(changes[next].paramIdx, changes[next].value);
-      ++next;
+      const IScheduledChange& change = changes[next];
+      if (change.paramIdx < 0 || static_cast<size_t>(change.paramIdx) >= mParams.size())
+        continue;
+      TalvoParameterEvent e{};
+      e.parameter = mParams[static_cast<size_t>(change.paramIdx)].id;
+      e.scope = kTalvoScope_Global;
+      e.element = 0;
+      e.eventType = kTalvoParameterEvent_Immediate;
+      e.bufferOffset = static_cast<uint32_t>(std::max<long>(0, change.frame - frame));
+      e.value = change.value;
+      events.push_back(e);
     }
-    long end = std::min(total, frame + mSetup.blockSize);
-    if (next < changes.size())
-      end = std::min(end, changes[next].frame);
-    RunBlock(main, sideChain, frame, static_cast<int>(end - frame), out);
-    frame = end;
+    TalvoStatus status =
+        events.empty() ? kTalvoNoErr
+                       : mInstance.ScheduleParameters(events.data(), static_cast<uint32_t>(events.size()));
+    TalvoBufferList list{};
+    list.numberBuffers = static_cast<uint32_t>(nOut);
+    for (int c = 0; c < nOut; ++c)
+      list.buffers[c] =
+          TalvoBuffer{1, n * static_cast<uint32_t>(sizeof(float)), buffers[static_cast<size_t>(c)].data()};
+    const TalvoTimeStamp stamp{static_cast<double>(frame), 0, 0};
+    if (status == kTalvoNoErr)
+      status = mInstance.Render(stamp, n, list);
+    if (status != kTalvoNoErr)
+    {
+      mError = "the plug-in failed to render the block at frame " + std::to_string(frame) + " (status " +
+               std::to_string(status) + ")";
+      return IAudioData{};
+    }
+    for (int c = 0; c < nOut; ++c)
+      for (uint32_t i = 0; i < n; ++i)
+        out.channels[static_cast<size_t>(c)][static_cast<size_t>(frame) + i] = list.buffers[c].data[i];
   }
+  mSources[0] = mSources[1] = nullptr;
   return out;
 }
 
 bool IOfflineHost::SaveState(std::vector<uint8_t>& state)
 {
-  IStateChunk chunk;
-  if (!mPlug->SerializeState(chunk))
-    return false;
-  state.assign(chunk.GetData(), chunk.GetData() + chunk.Size());
-  return true;
+  // A plug-in that could not serialise hands over a state without data.
+  return mInstance.GetBytes(kTalvoProperty_ClassInfo, 0, state) == kTalvoNoErr && !state.empty();
 }
 
 bool IOfflineHost::RestoreState(const std::vector<uint8_t>& state)
 {
-  IStateChunk chunk;
-  chunk.PutBytes(state.data(), static_cast<int>(state.size()));
-  // A chunk with a sound header but a refused or damaged document is stepped over with a
-  // position, not an error: only a document that was applied counts as restored.
-  bool applied = false;
-  return mPlug->ReadStateChunk(mPlug.get(), chunk, 0, &applied) >= 1 && applied;
+  return mInstance.SetBytes(kTalvoProperty_ClassInfo, state) == kTalvoNoErr;
 }

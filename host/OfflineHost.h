@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/TALVO.h"
 #include "host/AudioFile.h"
+#include "host/ParamText.h"
+#include "host/PluginBundle.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@ struct IHostSetup
   int nSideChain = 0;  // 0, 1 or 2
   int nOutputs = 2;    // 1 or 2
   std::string hostName = "TALVO offline host";
+  std::string bundle; // the bundle to load; empty: TALVO.so next to the running executable
 };
 
 // A host parameter change that lands on a given frame.
@@ -27,24 +28,38 @@ struct IScheduledChange
   double value = 0.0;
 };
 
-// Drives one plug-in instance the way a host does: construction, host identification, stream
-// format and connections, reset and initialisation, parameter changes from the host, blocks of
-// audio, and the saved state. Everything runs on the calling thread.
+// Drives one plug-in instance the way an Audio Unit host does, through the bundle's entry points
+// only: loads the bundle, opens an instance from its factory, names itself, sets the stream
+// formats, the block size and offline rendering, connects its inputs and initialises the
+// instance. It then sends parameter changes, renders 32-bit blocks and saves and restores the
+// state. Everything runs on the calling thread.
 class IOfflineHost
 {
 public:
   explicit IOfflineHost(const IHostSetup& setup);
   ~IOfflineHost();
 
-  TALVO& Plug() { return *mPlug; }
+  IOfflineHost(const IOfflineHost&) = delete;
+  IOfflineHost& operator=(const IOfflineHost&) = delete;
 
-  // A host parameter change (real value, as the host sends it).
-  void SetParameter(int paramIdx, double value);
+  // False when the bundle did not load or the instance refused the set-up; Error says why, and
+  // nothing else may be called then. FormatRefused tells a channel layout the plug-in lacks.
+  bool IsReady() const { return mReady; }
+  bool FormatRefused() const { return mFormatRefused; }
+  const std::string& Error() const { return mError; }
+
+  // The host parameters, as the plug-in's parameter-info properties describe them.
+  const std::vector<IHostParam>& Params() const { return mParams; }
+
+  // A host parameter change (real value, as the host sends it). False when the plug-in refused it.
+  bool SetParameter(int paramIdx, double value);
 
   // Runs main (and the side chain, when connected) through the plug-in in blocks of the set-up's
-  // size, splitting a block wherever a change is due so that it lands on its frame. changes must
-  // be sorted by frame. Returns the connected outputs, as long as main.
-  IAudioData Process(const IAudioData& main, const IAudioData* sideChain, const std::vector<IScheduledChange>& changes);
+  // size. A change lands on its frame: it is scheduled at its offset in the block it falls in.
+  // changes must be sorted by frame; a change at or beyond the end is never applied. Returns the
+  // outputs, as long as main; empty when a render failed.
+  IAudioData Process(const IAudioData& main, const IAudioData* sideChain,
+                     const std::vector<IScheduledChange>& changes);
 
   // The instance's saved state, as the host stores it with a project.
   bool SaveState(std::vector<uint8_t>& state);
@@ -52,12 +67,20 @@ public:
   bool RestoreState(const std::vector<uint8_t>& state);
 
 private:
-  void RunBlock(const IAudioData& main, const IAudioData* sideChain, long start, int nFrames, IAudioData& out);
+  bool Start();
+  bool ReadParams();
+  static TalvoStatus PullInput(void* refCon, TalvoRenderActionFlags* flags, const TalvoTimeStamp* stamp,
+                               uint32_t bus, uint32_t nFrames, TalvoBufferList* ioData);
 
   IHostSetup mSetup;
-  std::unique_ptr<TALVO> mPlug;
-  std::vector<std::vector<double>> mIn;
-  std::vector<std::vector<double>> mOut;
-  std::vector<double*> mInPtrs;
-  std::vector<double*> mOutPtrs;
+  IPluginBundle mBundle;
+  IPluginInstance mInstance; // after mBundle: closed before the bundle is unloaded
+  bool mReady = false;
+  bool mFormatRefused = false;
+  std::string mError;
+  std::vector<IHostParam> mParams;
+  std::vector<IScheduledChange> mBlockChanges;
+
+  // What the input callback reads from during Process.
+  const IAudioData* mSources[2] = {nullptr, nullptr};
 };

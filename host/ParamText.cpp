@@ -1,18 +1,14 @@
 #include "host/ParamText.h"
 
-#include "kit/IPlugEditorDelegate.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-using namespace iplug;
-
-int FindParamByName(const IEditorDelegate& plug, const std::string& name)
+int FindParamByName(const std::vector<IHostParam>& params, const std::string& name)
 {
-  for (int i = 0; i < plug.NParams(); ++i)
-    if (name == plug.GetParam(i)->GetName())
-      return i;
+  for (size_t i = 0; i < params.size(); ++i)
+    if (name == params[i].name)
+      return static_cast<int>(i);
   return -1;
 }
 
@@ -23,25 +19,23 @@ static std::string Number(double v, int precision)
   return text;
 }
 
-static std::string AcceptedValues(const IParam& param)
+static std::string AcceptedValues(const IHostParam& param)
 {
-  const int precision = param.GetDisplayPrecision();
-  std::string accepted = Number(param.GetMin(), precision) + " to " + Number(param.GetMax(), precision);
-  if (param.NDisplayTexts() > 0)
+  const int precision = param.displayPrecision;
+  std::string accepted = Number(param.minValue, precision) + " to " + Number(param.maxValue, precision);
+  if (!param.texts.empty())
   {
     accepted += " or one of";
-    for (int i = 0; i < param.NDisplayTexts(); ++i)
-      accepted += std::string(i ? ", \"" : " \"") + param.GetDisplayTextAtIdx(i) + "\"";
+    for (size_t i = 0; i < param.texts.size(); ++i)
+      accepted += std::string(i ? ", \"" : " \"") + param.texts[i].second + "\"";
   }
   return accepted;
 }
 
-bool ParseParamValue(const IParam& param, const std::string& text, double& value, std::string& error)
+bool ParseParamValue(const IHostParam& param, const std::string& text, double& value, std::string& error)
 {
-  for (int i = 0; i < param.NDisplayTexts(); ++i)
+  for (const auto& [textValue, display] : param.texts)
   {
-    double textValue = 0.0;
-    const char* display = param.GetDisplayTextAtIdx(i, &textValue);
     if (text == display)
     {
       value = textValue;
@@ -53,33 +47,34 @@ bool ParseParamValue(const IParam& param, const std::string& text, double& value
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(v))
   {
-    error = "\"" + text + "\" is not a value of \"" + param.GetName() + "\" (accepted: " + AcceptedValues(param) + ")";
+    error =
+        "\"" + text + "\" is not a value of \"" + param.name + "\" (accepted: " + AcceptedValues(param) + ")";
     return false;
   }
-  if (v < param.GetMin() || v > param.GetMax())
+  if (v < param.minValue || v > param.maxValue)
   {
-    error = text + " is outside the range of \"" + param.GetName() + "\" (accepted: " + AcceptedValues(param) + ")";
+    error =
+        text + " is outside the range of \"" + param.name + "\" (accepted: " + AcceptedValues(param) + ")";
     return false;
   }
   value = v;
   return true;
 }
 
-std::string DescribeParam(int idx, const IParam& param)
+std::string DescribeParam(int idx, const IHostParam& param)
 {
-  const int precision = param.GetDisplayPrecision();
-  const bool isEnum = param.Type() == IParam::kTypeEnum;
-  std::string line = std::to_string(idx) + "\t\"" + param.GetName() + "\"\t" + (isEnum ? "enum" : "double");
-  line += "\t" + Number(param.GetMin(), precision) + " to " + Number(param.GetMax(), precision) + " step " +
-          Number(param.GetStep(), precision);
-  line += "\tdefault " + Number(param.GetDefault(), precision);
-  line += std::string("\tunit \"") + param.GetLabel() + "\"";
-  if (param.NDisplayTexts() > 0)
+  const int precision = param.displayPrecision;
+  std::string line = std::to_string(idx) + "\t\"" + param.name + "\"\t" + (param.isEnum ? "enum" : "double");
+  line += "\t" + Number(param.minValue, precision) + " to " + Number(param.maxValue, precision) + " step " +
+          Number(param.step, precision);
+  line += "\tdefault " + Number(param.defaultValue, precision);
+  line += "\tunit \"" + param.unitName + "\"";
+  if (!param.texts.empty())
   {
     line += "\ttexts";
-    for (int i = 0; i < param.NDisplayTexts(); ++i)
-      line += std::string(i ? ", \"" : " \"") + param.GetDisplayTextAtIdx(i) + "\"";
+    for (size_t i = 0; i < param.texts.size(); ++i)
+      line += std::string(i ? ", \"" : " \"") + param.texts[i].second + "\"";
   }
-  line += param.GetCanAutomate() ? "\tautomatable" : "\tnot automatable";
+  line += param.automatable ? "\tautomatable" : "\tnot automatable";
   return line;
 }

@@ -334,6 +334,7 @@ extern "C"
   /* ---- The plug-in interface (the first four words of the factory's block). ---- */
   typedef struct TalvoPlugInInterface
   {
+    /* Constructs the instance. When it fails, the block is already freed and must not be used. */
     TalvoStatus (*Open)(void* self, TalvoComponentInstance instance);
     TalvoStatus (*Close)(void* self);    /* destroys the instance and frees the block */
     TalvoMethod (*Lookup)(int selector); /* null for a selector the plug-in does not handle */

@@ -536,10 +536,12 @@ TalvoStatus IPlugAUWrapper::WriteProperty(TalvoPropertyID property, TalvoScope s
     return kTalvoNoErr;
   }
   case kTalvoProperty_ClassInfo:
-    return mPlug.SetState(static_cast<const uint8_t*>(inData),
-                          static_cast<int>(std::min<uint32_t>(inDataSize, 0x7fffffff)))
-               ? kTalvoNoErr
-               : kTalvoErr_InvalidPropertyValue;
+  {
+    const uint8_t* bytes = static_cast<const uint8_t*>(inData);
+    const int size = static_cast<int>(std::min<uint32_t>(inDataSize, 0x7fffffff));
+    const bool restored = mStateRestorer ? mStateRestorer(mPlug, bytes, size) : mPlug.SetState(bytes, size);
+    return restored ? kTalvoNoErr : kTalvoErr_InvalidPropertyValue;
+  }
   case kTalvoProperty_BypassEffect:
     mPlug.SetBypassed(Load<uint32_t>(inData) != 0);
     ResetPlug();

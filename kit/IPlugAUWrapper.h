@@ -71,6 +71,13 @@ public:
   void OnLatencyChanged(int samples) override;
   void OnPresetChanged() override;
 
+  // How a state the host hands back is restored: true when it was applied. Without one the
+  // instance's IPlugAU::SetState decides. A plug-in whose state reader can step over a state it
+  // refused (and so report success for it) installs one that tells the host the truth. Host's
+  // open thread, before the first request.
+  using StateRestorer = bool (*)(IPlugAU& plug, const uint8_t* data, int size);
+  void SetStateRestorer(StateRestorer restorer) { mStateRestorer = restorer; }
+
   // Host's main thread: the channel count of a bus as the host's stream format set it.
   int BusChannels(TalvoScope scope, TalvoElement bus) const;
 
@@ -114,6 +121,7 @@ private:
 
   IPlugAU& mPlug;
   TalvoComponentInstance mInstance = nullptr;
+  StateRestorer mStateRestorer = nullptr;
   std::atomic<bool> mInitialized{false};
 
   // Channels per bus as the host formatted them, and where each input bus starts in the kit's
