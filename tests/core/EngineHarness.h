@@ -6,6 +6,7 @@
 
 #include "core/TALVO.h"
 #include "tests/core/EngineReference.h"
+#include "tests/core/TestDataHome.h" // instances keep out of the real user's data folder
 
 #include <algorithm>
 #include <atomic>
