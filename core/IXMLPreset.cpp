@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -74,16 +75,45 @@ bool ReplaceFile(const std::string& path, const std::string& text)
   return ok;
 }
 
+struct FileCloser
+{
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+
 // Loads a preset file with the legacy encoding: bytes are single-byte characters, never UTF-8
-// sequences, so any name byte survives as it was written.
+// sequences, so any name byte survives as it was written. The file is read into memory and its
+// line ends made line feeds (CR LF and a lone CR alike), as the library's own file load does; the
+// library's file load is not used because it leaks its buffer when an allocation fails inside.
 bool LoadDocument(const WDL_String& path, TiXmlDocument& doc)
 {
-  FILE* file = std::fopen(path.Get(), "rb");
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.Get(), "rb"));
   if (!file)
     return false;
-  const bool loaded = doc.LoadFile(file, TIXML_ENCODING_LEGACY);
-  std::fclose(file);
-  return loaded;
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    text.append(buffer, n);
+  if (std::ferror(file.get()))
+    return false;
+  file.reset();
+
+  size_t out = 0;
+  for (size_t in = 0; in < text.size(); ++in)
+  {
+    if (text[in] == '\r')
+    {
+      text[out++] = '\n';
+      if (in + 1 < text.size() && text[in + 1] == '\n')
+        ++in;
+    }
+    else
+      text[out++] = text[in];
+  }
+  text.resize(out);
+
+  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+  return !doc.Error();
 }
 } // namespace
 
