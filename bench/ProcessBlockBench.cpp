@@ -2,6 +2,8 @@
 // items_per_second counts frames, so items_per_second / 48000 is the multiple of real time.
 
 #include "core/TALVO.h"
+// Instances made here use a private data folder, never the user's.
+#include "tests/core/TestDataHome.h"
 
 #include <benchmark/benchmark.h>
 
