@@ -124,7 +124,7 @@ TEST_F(TalvoCommand, FailedRunKeepsAnExistingOutput)
 TEST_F(TalvoCommand, ParamsListsEveryHostParameterWithItsTexts)
 {
   const std::string list = Path("params.txt");
-  ASSERT_EQ(std::system(("'" + std::string(TALVO_EXECUTABLE) + "' params >'" + list + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) + "' params >'" + list + "'").c_str()), 0);
   std::ifstream in(list);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
