@@ -116,16 +116,15 @@ TEST(AUFactory, OpenConstructsInTheStorageAndHandsTheKitTheHostsHandle)
   EXPECT_EQ(au.Close(), kTalvoNoErr);
 }
 
-TEST(AUFactory, OpenLeavesOnlyInitialisedPresetSlots)
+TEST(AUFactory, OpenLeavesExactlySlotZeroHoldingInit)
 {
+  talvo_test::ScopedDataHome home; // no default preset file
   AUTestClient au(&TALVO_Factory);
   ASSERT_EQ(au.Open(), kTalvoNoErr);
   TALVO* plug = PlugOf(au.Self());
-  for (int i = 0; i < plug->NPresets(); ++i)
-  {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(plug->GetPreset(i)->mInitialized);
-  }
+  ASSERT_EQ(plug->NPresets(), 1);
+  EXPECT_TRUE(plug->GetPreset(0)->mInitialized);
+  EXPECT_STREQ(plug->GetPresetName(0), "Init");
   EXPECT_EQ(plug->GetCurrentPresetIdx(), 0);
 }
 
@@ -218,8 +217,8 @@ TEST(ComponentEntry, OpensRendersAndClosesAnInstanceAsTheFactoryRouteDoes)
   ASSERT_NE(instance, nullptr);
   iplug::IPlugAU* plug = static_cast<iplug::IPlugAU*>(instance);
   EXPECT_EQ(plug->AUWrapper().GetComponentInstance(), reinterpret_cast<TalvoComponentInstance>(&instance));
-  for (int i = 0; i < plug->NPresets(); ++i)
-    EXPECT_TRUE(plug->GetPreset(i)->mInitialized);
+  ASSERT_EQ(plug->NPresets(), 1);
+  EXPECT_STREQ(plug->GetPresetName(0), "Init");
 
   const auto call = [&](TalvoComponentParameters p) { return TALVO_Entry(&p, instance); };
   const TalvoStreamFormat format{48000.0, 2, 32};

@@ -690,6 +690,12 @@ TEST_F(AUHandlers, PropertyListenersHearChangesWithTheHostsHandleUntilRemoved)
   ASSERT_EQ(au.SetParam(kLFMute, 0.0), kTalvoNoErr);
   EXPECT_TRUE(gHeard.empty());
 
+  ASSERT_EQ(au.addPropertyListener(au.Self(), kTalvoProperty_ClassInfo, &Listener, nullptr), kTalvoNoErr);
+  gHeard.clear();
+  Plug().InformHostOfPresetChange();
+  ASSERT_EQ(gHeard.size(), 1u);
+  EXPECT_EQ(gHeard[0].property, kTalvoProperty_ClassInfo);
+
   gHeard.clear();
   ASSERT_EQ(au.SetFormat(kTalvoScope_Input, 1, 48000.0, 1), kTalvoNoErr);
   ASSERT_EQ(gHeard.size(), 1u);
