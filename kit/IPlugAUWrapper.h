@@ -41,27 +41,39 @@ public:
   bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
 
   // The requests, one per selector.
+  // Main thread: checks the formats against the configurations, sizes the render buffers for the
+  // maximum frames, identifies the host from the host-name property and runs
+  // OnParamReset(kSourceReset). Initialising an initialised instance does nothing.
   TalvoStatus Initialize();
+  // Main thread: render is refused afterwards; scheduled events are dropped.
   TalvoStatus Uninitialize();
+  // Main thread (the state, format and bypass properties reset or restore the plug-in).
   TalvoStatus GetPropertyInfo(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                               uint32_t* outDataSize, uint8_t* outWritable);
   TalvoStatus GetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element, void* outData,
                           uint32_t* ioDataSize);
   TalvoStatus SetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                           const void* inData, uint32_t inDataSize);
+  // Any thread: one atomic load; a set stores the value and runs OnParamChange(kSourceHost).
   TalvoStatus GetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element,
                            double* outValue);
   TalvoStatus SetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element, double value,
                            uint32_t bufferOffsetInFrames);
+  // Main thread or the host's reset thread: OnReset.
   TalvoStatus Reset(TalvoScope scope, TalvoElement element);
+  // Any thread (locked).
   TalvoStatus AddPropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData);
   // matchUserData false removes every registration of proc for the property.
   TalvoStatus RemovePropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData,
                                      bool matchUserData);
+  // Audio thread: pulls the inputs, runs ProcessBlock in pieces cut at the scheduled events (or
+  // copies the main input while the host bypasses) and converts back into ioData.
   TalvoStatus Render(TalvoRenderActionFlags* ioActionFlags, const TalvoTimeStamp* inTimeStamp,
                      uint32_t inOutputBusNumber, uint32_t inNumberFrames, TalvoBufferList* ioData);
+  // Any thread (locked; render holds the lock while it calls the notifications).
   TalvoStatus AddRenderNotify(TalvoRenderCallback proc, void* userData);
   TalvoStatus RemoveRenderNotify(TalvoRenderCallback proc, void* userData);
+  // Audio thread, before the render they belong to: all events are checked before any is queued.
   TalvoStatus ScheduleParameters(const TalvoParameterEvent* events, uint32_t numEvents);
 
   // The instance's notifications, turned into property-listener calls: a parameter the plug-in
