@@ -96,6 +96,7 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
       {io + "--sidechain '" + Path("short.wav") + "'", "shorter"},
       {io + "--state-in '" + Path("junk.state") + "'", "not restored"},
       {io + "--block 0", "--block"},
+    {io + "--outputs 1", "no channel configuration 2-1"},
       {"frobnicate", "unknown command"},
   };
   for (const Case& c : kCases)
