@@ -4,6 +4,7 @@
 // The one exception is an allocation that fails inside the XML library's parser, which then loses
 // the node it was building: for those the attempt must only end cleanly.
 
+#include "tests/core/ReplacedGlobalNew.h"
 #include "core/TALVO.h"
 #include "tests/core/TestDataHome.h"
 
@@ -67,50 +68,11 @@ extern "C" const char* __asan_default_options()
   return "detect_leaks=0";
 }
 
-void* operator new(std::size_t size)
+void* TestAllocate(std::size_t size)
 {
   return Allocate(size);
 }
-void* operator new[](std::size_t size)
-{
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return Allocate(size);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-  Free(p);
-}
-void operator delete[](void* p) noexcept
-{
-  Free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  Free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-  Free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-  Free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
+void TestRelease(void* p) noexcept
 {
   Free(p);
 }

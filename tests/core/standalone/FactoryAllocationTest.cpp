@@ -2,6 +2,7 @@
 // watched for the factory's block, so that closing frees the block exactly once and a
 // construction that runs out of memory leaves nothing behind.
 
+#include "tests/core/ReplacedGlobalNew.h"
 #include "core/AUFactory.h"
 #include "tests/core/TestDataHome.h"
 
@@ -63,42 +64,11 @@ extern "C" void free(void* p) noexcept
 }
 #endif
 
-void* operator new(std::size_t size)
+void* TestAllocate(std::size_t size)
 {
   return Allocate(size);
 }
-void* operator new[](std::size_t size)
-{
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return Allocate(size);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-  Release(p);
-}
-void operator delete[](void* p) noexcept
-{
-  Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
+void TestRelease(void* p) noexcept
 {
   Release(p);
 }

@@ -1,6 +1,7 @@
 // The audio path allocates nothing: every operator new of this program is counted while a render
 // block runs, over thousands of blocks in which every parameter copy the engine reads changes.
 
+#include "tests/core/ReplacedGlobalNew.h"
 #include "tests/core/EngineHarness.h"
 
 #include <gtest/gtest.h>
@@ -24,50 +25,11 @@ void* Allocate(std::size_t size)
 }
 } // namespace
 
-void* operator new(std::size_t size)
+void* TestAllocate(std::size_t size)
 {
   return Allocate(size);
 }
-void* operator new[](std::size_t size)
-{
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-  try
-  {
-    return Allocate(size);
-  }
-  catch (...)
-  {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
+void TestRelease(void* p) noexcept
 {
   std::free(p);
 }
