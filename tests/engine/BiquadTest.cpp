@@ -19,13 +19,6 @@ using namespace talvo_test;
 namespace
 {
 
-uint64_t Bits(double v)
-{
-  uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
 void ExpectSameCoeffs(const IBiquad& a, const IBiquad& b)
 {
   for (int i = 0; i < kNumBiquadCoeffs; ++i)

@@ -20,13 +20,6 @@ using namespace talvo_test;
 namespace
 {
 
-uint64_t Bits(double v)
-{
-  uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
 // The 18 filters of a bank in design order: S0..S3, A0..A4, each low-pass then high-pass.
 std::vector<ILinkwitzRileyFilter*> Filters(ICrossoverBank& b)
 {

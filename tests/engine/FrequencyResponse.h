@@ -11,6 +11,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace talvo_test
@@ -19,6 +20,14 @@ namespace talvo_test
 using Complex = std::complex<double>;
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The bit pattern of a double: bit-identity tests compare these, not values (NaN, -0).
+inline uint64_t Bits(double v)
+{
+  uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
 
 // Normalised angular frequency of f Hz at sample rate fs.
 inline double Omega(double f, double fs)

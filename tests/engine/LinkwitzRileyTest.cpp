@@ -17,13 +17,6 @@ using namespace talvo_test;
 namespace
 {
 
-uint64_t Bits(double v)
-{
-  uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
-
 ILinkwitzRileyFilter Designed(uint32_t type, uint32_t slope, double f, double fs)
 {
   ILinkwitzRileyFilter filter;
