@@ -164,7 +164,7 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
         const double f1 = mXOverSmoother[0].mValue, f2 = mXOverSmoother[1].mValue;
         const double f3 = mXOverSmoother[2].mValue, f4 = mXOverSmoother[3].mValue;
         mBankL.SetCrossoverFrequencies(slope, f1, f2, f3, f4, fs);
-        mBankR.SetCrossoverFrequencies(slope, f1, f2, f3, f4, fs);
+        mBankR.CopyDesign(mBankL);
       }
     }
 

@@ -233,3 +233,31 @@ void ICrossoverBank::ProcessSample(uint32_t slopeIndex, int32_t numBands, double
   }
   }
 }
+
+namespace
+{
+void CopyFilterDesign(ILinkwitzRileyFilter& to, const ILinkwitzRileyFilter& from)
+{
+  for (int k = 0; k < kLRMaxSections; ++k)
+  {
+    IBiquad& s = to.mSections[k];
+    const IBiquad& f = from.mSections[k];
+    s.mType = f.mType;
+    std::memcpy(s.mCoeffs, f.mCoeffs, sizeof s.mCoeffs);
+  }
+}
+
+void CopyPairDesign(ICrossoverPair& to, const ICrossoverPair& from)
+{
+  CopyFilterDesign(to.mHighPass, from.mHighPass);
+  CopyFilterDesign(to.mLowPass, from.mLowPass);
+}
+} // namespace
+
+void ICrossoverBank::CopyDesign(const ICrossoverBank& source)
+{
+  for (int i = 0; i < 4; ++i)
+    CopyPairDesign(mSplit[i], source.mSplit[i]);
+  for (int i = 0; i < 5; ++i)
+    CopyPairDesign(mAllPass[i], source.mAllPass[i]);
+}

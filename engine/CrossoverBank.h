@@ -52,10 +52,16 @@ struct ICrossoverBank
                                double sampleRate);
 
   // The same design done the plain way: ILinkwitzRileyFilter::Design for the 18 filters in the
-  // Part's order (S0..S3, A0..A4; low-pass, then high-pass), 288 section designs. The reference for
+  // bank's order (S0..S3, A0..A4; low-pass, then high-pass), 288 section designs. The reference for
   // the tests and the benchmark.
   void SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
                                     double sampleRate);
+
+  // Takes over the design (coefficients and types) of another bank and keeps this bank's state:
+  // the same result as designing it with the other bank's arguments, without the maths. The two
+  // banks of the plug-in always get the same design, so the second one copies the first.
+  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  void CopyDesign(const ICrossoverBank& source);
 
   // Audio thread. No allocation, no system calls; the caller holds the engine lock.
   void ProcessSample(uint32_t slopeIndex, int32_t numBands, double input);

@@ -372,6 +372,37 @@ TEST(CrossoverBank, DesignIsBitIdenticalToDesigningEveryFilter)
   EXPECT_EQ(compared, 9 * 15 * 24);
 }
 
+TEST(CrossoverBank, CopiedDesignEqualsItsOwnDesignAndKeepsTheState)
+{
+  auto source = std::make_unique<ICrossoverBank>();
+  auto copy = std::make_unique<ICrossoverBank>();
+  auto own = std::make_unique<ICrossoverBank>();
+  // The copy runs at another design first, so both its state and its old coefficients differ.
+  copy->SetCrossoverFrequencies(0, 150.0, 900.0, 3000.0, 12000.0, 44100.0);
+  Noise(*copy, 0, 5, 200, 9);
+  *own = *copy;
+  const ICrossoverBank before = *copy;
+
+  source->SetCrossoverFrequencies(1, 210.0, 730.0, 2400.0, 7900.0, 48000.0);
+  copy->CopyDesign(*source);
+  own->SetCrossoverFrequencies(1, 210.0, 730.0, 2400.0, 7900.0, 48000.0);
+
+  ICrossoverBank beforeCopy = before;
+  const std::vector<ILinkwitzRileyFilter*> c = Filters(*copy), o = Filters(*own), b = Filters(beforeCopy);
+  for (size_t k = 0; k < c.size(); ++k)
+    for (int i = 0; i < kLRMaxSections; ++i)
+    {
+      SCOPED_TRACE(testing::Message() << "filter " << k << " section " << i);
+      const IBiquad& x = c[k]->mSections[i];
+      const IBiquad& y = o[k]->mSections[i];
+      ASSERT_EQ(x.mType, y.mType);
+      for (int n = 0; n < kNumBiquadCoeffs; ++n)
+        ASSERT_EQ(Bits(x.mCoeffs[n]), Bits(y.mCoeffs[n]));
+      ASSERT_TRUE(SameState(x, b[k]->mSections[i]));
+    }
+  EXPECT_EQ(copy->mSlope, before.mSlope);
+}
+
 TEST(CrossoverBank, DegenerateDesignsMatchToo)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
