@@ -265,11 +265,9 @@ void IGraphics::EnableMouseOver(bool enable)
 {
   if (!enable && mMouseOverControl)
     mMouseOverControl->OnMouseOut();
-  if (!enable)
-  {
-    mMouseOverControl = nullptr;
-    mMouseOverIdx = -1;
-  }
+  // Switched on, the next motion reports the control under the pointer as new.
+  mMouseOverControl = nullptr;
+  mMouseOverIdx = -1;
   mEnableMouseOver = enable;
 }
 
