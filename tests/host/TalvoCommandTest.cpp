@@ -74,6 +74,8 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
   WriteNoise("empty.wav", 1, 0);
   WriteNoise("sc44.wav", 1, 1000, 44100.0);
   WriteNoise("short.wav", 1, 999);
+  WriteNoise("slow.wav", 2, 1000, 500.0);
+  WriteNoise("fast.wav", 1, 1000, 2000000.0);
   {
     std::ofstream junk(Path("junk.state"), std::ios::binary);
     junk << "RIFF but not a state";
@@ -96,7 +98,10 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
       {io + "--sidechain '" + Path("short.wav") + "'", "shorter"},
       {io + "--state-in '" + Path("junk.state") + "'", "not restored"},
       {io + "--block 0", "--block"},
-    {io + "--outputs 1", "no channel configuration 2-1"},
+      {io + "--outputs 1", "no channel configuration 2-1"},
+      {"process '" + Path("slow.wav") + "' '" + Path("out.wav") + "'",
+       "does not run at a sample rate of 500 Hz"},
+      {"process '" + Path("fast.wav") + "' '" + Path("out.wav") + "'", "sample rate of 2000000 Hz"},
       {"frobnicate", "unknown command"},
   };
   for (const Case& c : kCases)
@@ -125,7 +130,10 @@ TEST_F(TalvoCommand, FailedRunKeepsAnExistingOutput)
 TEST_F(TalvoCommand, ParamsListsEveryHostParameterWithItsTexts)
 {
   const std::string list = Path("params.txt");
-  ASSERT_EQ(std::system(("XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) + "' params >'" + list + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) +
+                         "' params >'" + list + "'")
+                            .c_str()),
+            0);
   std::ifstream in(list);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
