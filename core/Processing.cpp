@@ -66,6 +66,12 @@ inline double UnweightedSum(const double* band) noexcept
   return band[0] + band[1] + band[2] + band[3] + band[4];
 }
 
+// A sample that is not a number or infinite would stay in the filters' recursion for ever.
+inline double FiniteOrZero(double v) noexcept
+{
+  return std::isfinite(v) ? v : 0.0;
+}
+
 inline bool InTransit(double factor) noexcept
 {
   return factor > 0.0001 && factor < 0.9999;
@@ -106,10 +112,10 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
   for (int i = 0; i < nFrames; ++i)
   {
     // All reads of the frame come before its first write: in-place buffers are safe.
-    double mL = inMainL[i];
-    double mR = inMainR[i];
-    double sL = inSideL[i];
-    double sR = inSideR[i];
+    double mL = FiniteOrZero(inMainL[i]);
+    double mR = FiniteOrZero(inMainR[i]);
+    double sL = FiniteOrZero(inSideL[i]);
+    double sR = FiniteOrZero(inSideR[i]);
 
     const int monitorSideChain = Relaxed(mMonitorSideChain);
     if (!layout.mTwoChannel)
@@ -291,4 +297,11 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
     for (int k = 0; k < nWritten; ++k)
       outputs[k][i] = frame[k];
   }
+
+  // Finite but huge input can still overflow a filter; a bank left non-finite starts the next
+  // block clean, so the damage ends with the block it arrived in.
+  if (!mBankL.HasFiniteState())
+    mBankL.ClearState();
+  if (!mBankR.HasFiniteState())
+    mBankR.ClearState();
 }

@@ -42,9 +42,23 @@ void ICrossoverBank::Reset()
     pair.Reset();
 }
 
+namespace
+{
+// NaN stays NaN, as it did before the limit.
+double LimitToDesignRange(double frequency, double sampleRate)
+{
+  const double limit = kMaxCrossoverRatio * sampleRate;
+  return frequency > limit ? limit : frequency;
+}
+} // namespace
+
 void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3,
                                                   double f4, double sampleRate)
 {
+  f1 = LimitToDesignRange(f1, sampleRate);
+  f2 = LimitToDesignRange(f2, sampleRate);
+  f3 = LimitToDesignRange(f3, sampleRate);
+  f4 = LimitToDesignRange(f4, sampleRate);
   ICrossoverPair* const pairs[9] = {&mSplit[0],   &mSplit[1],   &mSplit[2],   &mSplit[3],  &mAllPass[0],
                                     &mAllPass[1], &mAllPass[2], &mAllPass[3], &mAllPass[4]};
   const double freqs[9] = {f1, f2, f3, f4, f2, f3, f1, f4, f4};
@@ -149,7 +163,8 @@ void ICrossoverBank::SetCrossoverFrequencies(uint32_t slopeIndex, double f1, dou
   const ISlopeQs& qs = SlopeQs(slopeIndex);
 
   // Distinct frequencies (bitwise: 0 and −0 differ in their sine).
-  const double freq[4] = {f1, f2, f3, f4};
+  const double freq[4] = {LimitToDesignRange(f1, sampleRate), LimitToDesignRange(f2, sampleRate),
+                          LimitToDesignRange(f3, sampleRate), LimitToDesignRange(f4, sampleRate)};
   double distinct[4];
   int which[4];
   int numFreqs = 0;
@@ -183,6 +198,50 @@ void ICrossoverBank::SetCrossoverFrequencies(uint32_t slopeIndex, double f1, dou
     CopyInto(pairs[p]->mLowPass, kBiquadLowPass, lp[j], qs.pairQ);
     CopyInto(pairs[p]->mHighPass, kBiquadHighPass, hp[j], qs.pairQ);
   }
+}
+
+namespace
+{
+// Every section of the bank, const or not.
+template <typename Bank, typename F> void ForEachSection(Bank& bank, F f)
+{
+  for (auto& pair : bank.mSplit)
+  {
+    for (auto& s : pair.mLowPass.mSections)
+      f(s);
+    for (auto& s : pair.mHighPass.mSections)
+      f(s);
+  }
+  for (auto& pair : bank.mAllPass)
+  {
+    for (auto& s : pair.mLowPass.mSections)
+      f(s);
+    for (auto& s : pair.mHighPass.mSections)
+      f(s);
+  }
+}
+} // namespace
+
+bool ICrossoverBank::HasFiniteState() const
+{
+  // x · 0 is ±0 for every finite x and NaN for ±Inf and NaN, so the sum is 0 exactly when all
+  // state values are finite; no branch per value.
+  double probe = 0.0;
+  ForEachSection(*this, [&probe](const IBiquad& s)
+                 { probe += s.mX1 * 0.0 + s.mX2 * 0.0 + s.mY1 * 0.0 + s.mY2 * 0.0; });
+  return probe == 0.0;
+}
+
+void ICrossoverBank::ClearState()
+{
+  ForEachSection(*this,
+                 [](IBiquad& s)
+                 {
+                   s.mX1 = 0.0;
+                   s.mX2 = 0.0;
+                   s.mY1 = 0.0;
+                   s.mY2 = 0.0;
+                 });
 }
 
 void ICrossoverBank::ProcessSample(uint32_t slopeIndex, int32_t numBands, double input)

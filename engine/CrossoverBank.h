@@ -16,6 +16,10 @@ enum EBand
 
 static_assert(kNumBands == 5, "the bank splits into five bands");
 
+// The highest crossover frequency a bank is designed at, as a fraction of the sample rate. At
+// 44.1 kHz and above it lies over every frequency the parameters allow.
+constexpr double kMaxCrossoverRatio = 0.499;
+
 // A low-pass and a high-pass at one frequency; LP + HP of one pair is an all-pass.
 struct ICrossoverPair
 {
@@ -47,7 +51,9 @@ struct ICrossoverBank
   void Reset();
 
   // Designs all 18 filters; keeps every section's state and leaves mSlope alone. The coefficients
-  // are bit-identical to SetCrossoverFrequenciesNaive's.
+  // are bit-identical to SetCrossoverFrequenciesNaive's. Each frequency is first limited to
+  // kMaxCrossoverRatio × sampleRate: a section designed at or above half the sample rate is unstable
+  // and its output grows without bound.
   void SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
                                double sampleRate);
 
@@ -62,6 +68,16 @@ struct ICrossoverBank
   // banks of the plug-in always get the same design, so the second one copies the first.
   // Audio thread. No allocation, no system calls; the caller holds the engine lock.
   void CopyDesign(const ICrossoverBank& source);
+
+  // True when every section's state value is finite. Once one is not (an overflow inside a block),
+  // the recursion keeps it so for ever.
+  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  bool HasFiniteState() const;
+
+  // Sets the state values of every section to 0 and keeps coefficients and types (a section's
+  // Reset would clear its design as well).
+  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  void ClearState();
 
   // Audio thread. No allocation, no system calls; the caller holds the engine lock.
   void ProcessSample(uint32_t slopeIndex, int32_t numBands, double input);

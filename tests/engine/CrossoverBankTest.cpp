@@ -653,3 +653,105 @@ TEST(CrossoverBank, EachBandPassesItsRangeAndFallsOffOutside)
     }
   }
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Limits that keep a bank stable
+
+// A frequency at or above half the sample rate designs an unstable section; the bank designs such
+// a frequency at kMaxCrossoverRatio × fs instead, and leaves every frequency below that alone.
+TEST(CrossoverBank, DesignLimitsEachFrequencyBelowHalfTheRate)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double fs : {8000.0, 11025.0, 22050.0, 44100.0, 192000.0})
+  {
+    const double limit = kMaxCrossoverRatio * fs;
+    struct ICase
+    {
+      double asked;
+      double designed;
+    };
+    const ICase cases[] = {
+        {limit, limit},
+        {fs / 2.0, limit},
+        {fs, limit},
+        {1.5 * fs, limit},
+        {inf, limit},
+        {22000.0 * 10.0, limit},
+        {limit * 0.999, limit * 0.999},
+        {100.0, 100.0},
+    };
+    for (const ICase& c : cases)
+      for (uint32_t slope : {0u, 1u})
+      {
+        SCOPED_TRACE(testing::Message() << "fs " << fs << " asked " << c.asked << " slope " << slope);
+        // The asked frequency in the last place, ascending below it so only f4 is at stake.
+        auto bank = MakeBank(slope, 20.0, 40.0, 60.0, c.asked, fs);
+        ILinkwitzRileyFilter lp, hp;
+        lp.Design(kBiquadLowPass, slope, c.designed, fs);
+        hp.Design(kBiquadHighPass, slope, c.designed, fs);
+        auto naive = std::make_unique<ICrossoverBank>();
+        naive->SetCrossoverFrequenciesNaive(slope, 20.0, 40.0, 60.0, c.asked, fs);
+        // S3 (pair 3), A3 and A4 (pairs 7 and 8) run at f4.
+        for (int pair : {3, 7, 8})
+          for (int i = 0; i < kLRMaxSections; ++i)
+            for (int k = 0; k < kNumBiquadCoeffs; ++k)
+            {
+              ASSERT_EQ(Bits(Filters(*bank)[FilterIndex(pair)]->mSections[i].mCoeffs[k]),
+                        Bits(lp.mSections[i].mCoeffs[k]));
+              ASSERT_EQ(Bits(Filters(*bank)[FilterIndex(pair) + 1]->mSections[i].mCoeffs[k]),
+                        Bits(hp.mSections[i].mCoeffs[k]));
+              ASSERT_EQ(Bits(Filters(*naive)[FilterIndex(pair)]->mSections[i].mCoeffs[k]),
+                        Bits(lp.mSections[i].mCoeffs[k]));
+            }
+      }
+  }
+}
+
+TEST(CrossoverBank, NonFiniteStateIsFoundAndClearedKeepingTheDesign)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  auto bank = MakeBank(1, 200.0, 700.0, 2500.0, 8000.0, 48000.0);
+  Noise(*bank, 1, 5, 500, 4);
+  EXPECT_TRUE(bank->HasFiniteState());
+
+  struct ICase
+  {
+    int filter; // index into Filters()
+    int section;
+    int value; // 0 x1, 1 x2, 2 y1, 3 y2
+    double v;
+    bool finite;
+  };
+  const ICase cases[] = {
+      {0, 0, 0, nan, false},  {5, 3, 1, inf, false},     {17, 15, 3, -inf, false}, {12, 15, 2, nan, false},
+      {9, 7, 2, 1e308, true}, {3, 0, 3, -1.7e308, true}, {16, 9, 0, 5e-324, true},
+  };
+  for (const ICase& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "filter " << c.filter << " section " << c.section << " value "
+                                    << c.value << " = " << c.v);
+    auto damaged = std::make_unique<ICrossoverBank>(*bank);
+    IBiquad& s = Filters(*damaged)[c.filter]->mSections[c.section];
+    double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
+    *values[c.value] = c.v;
+    EXPECT_EQ(damaged->HasFiniteState(), c.finite);
+
+    damaged->ClearState();
+    EXPECT_TRUE(damaged->HasFiniteState());
+    const std::vector<ILinkwitzRileyFilter*> a = Filters(*damaged), b = Filters(*bank);
+    for (size_t k = 0; k < a.size(); ++k)
+      for (int i = 0; i < kLRMaxSections; ++i)
+      {
+        const IBiquad& x = a[k]->mSections[i];
+        ASSERT_EQ(x.mX1, 0.0);
+        ASSERT_EQ(x.mX2, 0.0);
+        ASSERT_EQ(x.mY1, 0.0);
+        ASSERT_EQ(x.mY2, 0.0);
+        ASSERT_EQ(x.mType, b[k]->mSections[i].mType);
+        for (int n = 0; n < kNumBiquadCoeffs; ++n)
+          ASSERT_EQ(Bits(x.mCoeffs[n]), Bits(b[k]->mSections[i].mCoeffs[n]));
+      }
+    EXPECT_EQ(damaged->mSlope, bank->mSlope);
+  }
+}
