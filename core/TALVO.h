@@ -319,6 +319,7 @@ private:
   void RestartDimRamp();
   void RunLatencyTail();
   // Main thread: the band switch with paramIdx's tag holds a click with the left button and shift.
+  // Defined in editor/, where the switch class is.
   bool IsShiftClickOn(int paramIdx) const;
 
   // Main thread: an editor exists, the layout has attached its controls, and there is at least one.
