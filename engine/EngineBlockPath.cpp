@@ -136,6 +136,13 @@ struct IBlockPath
   bool pending = false;
   uint32_t pendingSlope = 0;
   double pendingFreq[kNumXOvers] = {};
+  // The values of the last frame the control pass ran, and whether the side-chain and bypass
+  // factors and the crossover glides rest after it: then a frame with the same values is light.
+  // Its choices (pair, kind, bank inputs, volume) are that frame's; only the band gains, the
+  // all-bands-open factor and the dim ramp can still move.
+  IEngineFrameParams last;
+  bool settled = false;
+  double lastAllOpen = 0.0;
   // The band outputs of the last frame whose banks ran.
   bool anyBankFrame = false;
   uint32_t lastSlope = 0;
@@ -342,6 +349,103 @@ struct IBlockPath
         d.q[q] = KernelPairQ(slope, q);
     }
     return {kind != kFrameSilent, redesign, nSections};
+  }
+
+  // Whether a smoother's Process would give its state back unchanged (as Smooth passes it over).
+  bool AtTarget(const IOnePoleSmoother& s, double target, int which) const
+  {
+    return steadyWhenSettled[which] && s.mState == target && Bits(s.mState) == Bits(target);
+  }
+
+  // After the control pass of a frame with values p: whether the next frame's side-chain, bypass
+  // and crossover steps, with the same values, would all leave their state as it is.
+  bool Settled(const IEngineFrameParams& p) const
+  {
+    if (!AtTarget(e.mSideChainMonitorSmoother, p.mMonitorSideChain > 0 ? 1.0 : 0.0, 0))
+      return false;
+    const bool bypass = p.mByPass == 1 || p.mHostBypassed;
+    if (!AtTarget(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6))
+      return false;
+    if (!info.proTools)
+      for (int k = 0; k < kNumXOvers; ++k)
+      {
+        const ISnapSmoother& x = e.mXOverSmoother[k];
+        if (!(x.mState == 1 && !x.mChanged && x.mValue == p.mXOverFreq[k] &&
+              Bits(x.mValue) == Bits(p.mXOverFreq[k]) && !(0.0 > x.mThreshold)))
+          return false;
+      }
+    return true;
+  }
+
+  static bool SameParams(const IEngineFrameParams& a, const IEngineFrameParams& b)
+  {
+    uint64_t diff = 0;
+    for (int k = 0; k < kNumBands; ++k)
+      diff |= (Bits(a.mBandGain[k]) ^ Bits(b.mBandGain[k])) |
+              static_cast<uint64_t>(static_cast<uint32_t>(a.mCHRoute[k] ^ b.mCHRoute[k]));
+    for (int k = 0; k < kNumXOvers; ++k)
+      diff |= Bits(a.mXOverFreq[k]) ^ Bits(b.mXOverFreq[k]);
+    diff |= Bits(a.mOutputVolume) ^ Bits(b.mOutputVolume);
+    const int ints = (a.mMonitorSideChain ^ b.mMonitorSideChain) | (a.mFilterSlope ^ b.mFilterSlope) |
+                     (a.mByPass ^ b.mByPass) | (a.mProcessingMode ^ b.mProcessingMode) |
+                     (a.mMonitorMode ^ b.mMonitorMode) | (a.mMonitorPlacement ^ b.mMonitorPlacement) |
+                     (a.mSwapLeftRight ^ b.mSwapLeftRight) | (a.mEnableSideChain ^ b.mEnableSideChain) |
+                     (a.mHostBypassed != b.mHostBypassed ? 1 : 0);
+    return diff == 0 && ints == 0;
+  }
+
+  // A light frame into slot j: its inputs read and its band gains, all-bands-open factor and dim
+  // stepped as the control pass does it, every other value that of slot from.
+  void LightFrame(int i, int j, int from)
+  {
+    double mL = FiniteOrZero(inMainL[i]);
+    double mR = FiniteOrZero(inMainR[i]);
+    double sL = FiniteOrZero(inSideL[i]);
+    double sR = FiniteOrZero(inSideR[i]);
+    const int monitorSideChain = last.mMonitorSideChain;
+    if (!twoChannel)
+    {
+      if (monitorSideChain > 0)
+        sL = sR = (sL + sR) * 0.5;
+      else
+        mL = mR = (mL + mR) * 0.5;
+    }
+    // The side-chain factor rests at 0 or 1, out of transit: the switch picks the pair.
+    const double xL = monitorSideChain > 0 ? sL : mL;
+    const double xR = monitorSideChain > 0 ? sR : mR;
+    w.xL[j] = xL;
+    w.xR[j] = xR;
+    const int mode = w.mode[from];
+    const bool midSide =
+        w.kind[from] == kFrameModes && (mode == kProcessingMidSum || mode == kProcessingSideDiff);
+    const double inL = midSide ? (xR + xL) * 0.5 : xL;
+    const double inR = midSide ? (xL - xR) * 0.5 : xR;
+    w.bankIn[j][0] = inL;
+    w.bankIn[j][1] = inL;
+    w.bankIn[j][2] = inR;
+    w.bankIn[j][3] = inR;
+    for (int b = 0; b < kNumBands; ++b)
+    {
+      w.g[b][j] = Smooth(e.mBandGainSmoother[b], std::fabs(last.mBandGain[b]), 1 + b);
+      w.route[b][j] = w.route[b][from];
+    }
+    const uint8_t kind = w.kind[from];
+    if (kind == kFrameModes)
+      w.su[j] = Smooth(e.mAllBandsOpenSmoother, std::fabs(lastAllOpen), 7);
+    w.sb[j] = w.sb[from];
+    if (kind != kFrameSilent)
+    {
+      w.dim[j] = Ramp(e.mDimRamp);
+      w.gain[j] = w.gain[from];
+    }
+    w.mode[j] = mode;
+    w.monitorMode[j] = w.monitorMode[from];
+    w.placement[j] = w.placement[from];
+    w.slope[j] = w.slope[from];
+    w.kind[j] = kind;
+    w.transit[j] = w.transit[from];
+    w.swap[j] = w.swap[from];
+    w.redesign[j] = 0;
   }
 
   bool Fits(const IFrameFacts& f) const
@@ -682,6 +786,22 @@ struct IBlockPath
       if (e.mLog)
         e.mLog[i] = p;
 
+      if (settled && SameParams(p, last))
+      {
+        // The frame before sits in the slot before, or (a full sub-block) in the last slot of the
+        // sub-block that ends here.
+        const int from = count - 1;
+        if (count == (glide ? kKernelGlideBlock : kKernelSubBlock))
+        {
+          Flush();
+          start = i;
+          count = 0;
+          glide = false; // a light frame designs nothing
+        }
+        LightFrame(i, count, from);
+        ++count;
+        continue;
+      }
       if (KernelSectionsForSlope(p.mFilterSlope) > kKernelMaxSections)
       {
         Flush();
@@ -689,6 +809,11 @@ struct IBlockPath
         return i;
       }
       const IFrameFacts f = ControlPass(i, count, p);
+      last = p;
+      lastAllOpen = p.mBandGain[0] + p.mBandGain[1] + p.mBandGain[2] + p.mBandGain[3] + p.mBandGain[4] > 4.5
+                        ? 1.0
+                        : 0.0;
+      settled = Settled(p);
       if (count > 0 && !Fits(f))
       {
         const int j = count;

@@ -351,7 +351,8 @@ TEST(EngineBlockPath, ChangesFromAnotherThreadTakeEffectAtTheFrameThatReadsThem)
     std::vector<IEngineFrameParams> log;
     std::vector<std::vector<double>> input(4);
     int blocksChangedInside = 0;
-    for (int block = 0; block < 400; ++block)
+    // Until enough blocks saw a change inside them (the writer may wait for a processor a while).
+    for (int block = 0; block < 400 || (blocksChangedInside < 40 && block < 40000); ++block)
     {
       const int n = block % 5 == 0 ? 1 + static_cast<int>(rng() % 8) : 64 + static_cast<int>(rng() % 900);
       for (auto& ch : input)
@@ -384,7 +385,7 @@ TEST(EngineBlockPath, ChangesFromAnotherThreadTakeEffectAtTheFrameThatReadsThem)
               << "block " << block << " output " << c << " frame " << i;
     }
     EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
-    EXPECT_GT(blocksChangedInside, 20);
+    EXPECT_GE(blocksChangedInside, 40);
     EXPECT_GT(fast.engine->mBlockPathFrames, 0u);
   }
 }
