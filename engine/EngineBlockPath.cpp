@@ -394,58 +394,132 @@ struct IBlockPath
     return diff == 0 && ints == 0;
   }
 
-  // A light frame into slot j: its inputs read and its band gains, all-bands-open factor and dim
-  // stepped as the control pass does it, every other value that of slot from.
-  void LightFrame(int i, int j, int from)
+  // The values a run of light frames repeats: those of the frame before the run.
+  struct ILeader
   {
-    double mL = FiniteOrZero(inMainL[i]);
-    double mR = FiniteOrZero(inMainR[i]);
-    double sL = FiniteOrZero(inSideL[i]);
-    double sR = FiniteOrZero(inSideR[i]);
-    const int monitorSideChain = last.mMonitorSideChain;
-    if (!twoChannel)
-    {
-      if (monitorSideChain > 0)
-        sL = sR = (sL + sR) * 0.5;
-      else
-        mL = mR = (mL + mR) * 0.5;
-    }
-    // The side-chain factor rests at 0 or 1, out of transit: the switch picks the pair.
-    const double xL = monitorSideChain > 0 ? sL : mL;
-    const double xR = monitorSideChain > 0 ? sR : mR;
-    w.xL[j] = xL;
-    w.xR[j] = xR;
-    const int mode = w.mode[from];
-    const bool midSide =
-        w.kind[from] == kFrameModes && (mode == kProcessingMidSum || mode == kProcessingSideDiff);
-    const double inL = midSide ? (xR + xL) * 0.5 : xL;
-    const double inR = midSide ? (xL - xR) * 0.5 : xR;
-    w.bankIn[j][0] = inL;
-    w.bankIn[j][1] = inL;
-    w.bankIn[j][2] = inR;
-    w.bankIn[j][3] = inR;
+    double sb, gain;
+    int mode, monitorMode, placement, route[kNumBands];
+    uint32_t slope;
+    uint8_t kind, transit, swap;
+  };
+  ILeader lead{};
+  int lightBegin = 0; // the run of light frames not yet filled in: slots lightBegin..count − 1
+  bool lightPending = false;
+
+  void BeginLight(int from)
+  {
+    lead.sb = w.sb[from];
+    lead.gain = w.gain[from];
+    lead.mode = w.mode[from];
+    lead.monitorMode = w.monitorMode[from];
+    lead.placement = w.placement[from];
     for (int b = 0; b < kNumBands; ++b)
+      lead.route[b] = w.route[b][from];
+    lead.slope = w.slope[from];
+    lead.kind = w.kind[from];
+    lead.transit = w.transit[from];
+    lead.swap = w.swap[from];
+    lightBegin = count;
+    lightPending = true;
+  }
+
+  // The run of light frames filled in: inputs read as the control pass reads them, band gains,
+  // all-bands-open factor and dim stepped as it steps them (once they rest, their values repeat),
+  // every other value the leader's.
+  void ResolveLight()
+  {
+    if (!lightPending)
+      return;
+    lightPending = false;
+    const int a = lightBegin, n = count - lightBegin;
+    const int monitorSideChain = last.mMonitorSideChain;
+    const bool midSide =
+        lead.kind == kFrameModes && (lead.mode == kProcessingMidSum || lead.mode == kProcessingSideDiff);
+    for (int t = 0; t < n; ++t)
     {
-      w.g[b][j] = Smooth(e.mBandGainSmoother[b], std::fabs(last.mBandGain[b]), 1 + b);
-      w.route[b][j] = w.route[b][from];
+      const int i = start + a + t, j = a + t;
+      double mL = FiniteOrZero(inMainL[i]);
+      double mR = FiniteOrZero(inMainR[i]);
+      double sL = FiniteOrZero(inSideL[i]);
+      double sR = FiniteOrZero(inSideR[i]);
+      if (!twoChannel)
+      {
+        if (monitorSideChain > 0)
+          sL = sR = (sL + sR) * 0.5;
+        else
+          mL = mR = (mL + mR) * 0.5;
+      }
+      // The side-chain factor rests at 0 or 1, out of transit: the switch picks the pair.
+      const double xL = monitorSideChain > 0 ? sL : mL;
+      const double xR = monitorSideChain > 0 ? sR : mR;
+      w.xL[j] = xL;
+      w.xR[j] = xR;
+      const double inL = midSide ? (xR + xL) * 0.5 : xL;
+      const double inR = midSide ? (xL - xR) * 0.5 : xR;
+      w.bankIn[j][0] = inL;
+      w.bankIn[j][1] = inL;
+      w.bankIn[j][2] = inR;
+      w.bankIn[j][3] = inR;
     }
-    const uint8_t kind = w.kind[from];
-    if (kind == kFrameModes)
-      w.su[j] = Smooth(e.mAllBandsOpenSmoother, std::fabs(lastAllOpen), 7);
-    w.sb[j] = w.sb[from];
-    if (kind != kFrameSilent)
+    for (int b = 0; b < kNumBands; ++b)
+      std::fill(w.route[b] + a, w.route[b] + a + n, lead.route[b]);
+    std::fill(w.sb + a, w.sb + a + n, lead.sb);
+    std::fill(w.gain + a, w.gain + a + n, lead.gain);
+    std::fill(w.mode + a, w.mode + a + n, lead.mode);
+    std::fill(w.monitorMode + a, w.monitorMode + a + n, lead.monitorMode);
+    std::fill(w.placement + a, w.placement + a + n, lead.placement);
+    std::fill(w.slope + a, w.slope + a + n, lead.slope);
+    std::fill(w.kind + a, w.kind + a + n, lead.kind);
+    std::fill(w.transit + a, w.transit + a + n, lead.transit);
+    std::fill(w.swap + a, w.swap + a + n, lead.swap);
+    std::fill(w.redesign + a, w.redesign + a + n, uint8_t(0));
+
+    const bool modes = lead.kind == kFrameModes, ramps = lead.kind != kFrameSilent;
+    bool resting = !ramps || (e.mDimRamp.mCounter == e.mDimRamp.mLength &&
+                              Bits(e.mDimRamp.mValue) == Bits(e.mDimRamp.mEnd));
+    resting = resting && (!modes || AtTarget(e.mAllBandsOpenSmoother, std::fabs(lastAllOpen), 7));
+    for (int b = 0; b < kNumBands; ++b)
+      resting = resting && AtTarget(e.mBandGainSmoother[b], std::fabs(last.mBandGain[b]), 1 + b);
+    if (resting)
     {
-      w.dim[j] = Ramp(e.mDimRamp);
-      w.gain[j] = w.gain[from];
+      for (int b = 0; b < kNumBands; ++b)
+        std::fill(w.g[b] + a, w.g[b] + a + n, e.mBandGainSmoother[b].mState);
+      if (modes)
+        std::fill(w.su + a, w.su + a + n, e.mAllBandsOpenSmoother.mState);
+      if (ramps)
+        std::fill(w.dim + a, w.dim + a + n, e.mDimRamp.mValue);
+      return;
     }
-    w.mode[j] = mode;
-    w.monitorMode[j] = w.monitorMode[from];
-    w.placement[j] = w.placement[from];
-    w.slope[j] = w.slope[from];
-    w.kind[j] = kind;
-    w.transit[j] = w.transit[from];
-    w.swap[j] = w.swap[from];
-    w.redesign[j] = 0;
+    for (int t = 0; t < n; ++t)
+    {
+      const int j = a + t;
+      for (int b = 0; b < kNumBands; ++b)
+        w.g[b][j] = Smooth(e.mBandGainSmoother[b], std::fabs(last.mBandGain[b]), 1 + b);
+      if (modes)
+        w.su[j] = Smooth(e.mAllBandsOpenSmoother, std::fabs(lastAllOpen), 7);
+      if (ramps)
+        w.dim[j] = Ramp(e.mDimRamp);
+    }
+  }
+
+  // Whether the copies hold the values of the last full frame, read one by one.
+  bool CopiesUnchanged() const
+  {
+    uint64_t diff = 0;
+    for (int b = 0; b < kNumBands; ++b)
+      diff |= Bits(Relaxed(e.mBandGain[b])) ^ Bits(last.mBandGain[b]);
+    for (int k = 0; k < kNumXOvers; ++k)
+      diff |= Bits(Relaxed(e.mXOverFreq[k])) ^ Bits(last.mXOverFreq[k]);
+    diff |= Bits(Relaxed(e.mOutputVolume)) ^ Bits(last.mOutputVolume);
+    int ints = (Relaxed(e.mMonitorSideChain) ^ last.mMonitorSideChain) |
+               (Relaxed(e.mFilterSlope) ^ last.mFilterSlope) | (Relaxed(e.mByPass) ^ last.mByPass) |
+               (Relaxed(e.mProcessingMode) ^ last.mProcessingMode) |
+               (Relaxed(e.mMonitorMode) ^ last.mMonitorMode) |
+               (Relaxed(e.mMonitorPlacement) ^ last.mMonitorPlacement) |
+               (Relaxed(e.mSwapLeftRight) ^ last.mSwapLeftRight);
+    for (int b = 0; b < kNumBands; ++b)
+      ints |= Relaxed(e.mCHRoute[b]) ^ last.mCHRoute[b];
+    return diff == 0 && ints == 0 && e.IsHostBypassed() == last.mHostBypassed;
   }
 
   bool Fits(const IFrameFacts& f) const
@@ -518,6 +592,7 @@ struct IBlockPath
 
   void Flush()
   {
+    ResolveLight();
     if (count == 0)
       return;
     if (!banksRun)
@@ -760,48 +835,66 @@ struct IBlockPath
     IEngineFrameParams p;
     for (int i = 0; i < nFrames; ++i)
     {
+      // Every copy is read for every frame. A frame whose values are those of the last full
+      // frame, with the side-chain, bypass and glides at rest, is light.
+      bool light;
       if (e.mScript)
       {
         p = e.mScript[i];
+        p.mEnableSideChain = sideChainOn ? 1 : 0;
+        light = settled && SameParams(p, last);
       }
       else
       {
-        p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
-        for (int b = 0; b < kNumBands; ++b)
-          p.mBandGain[b] = Relaxed(e.mBandGain[b]);
-        p.mFilterSlope = Relaxed(e.mFilterSlope);
-        for (int k = 0; k < kNumXOvers; ++k)
-          p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
-        p.mByPass = Relaxed(e.mByPass);
-        p.mHostBypassed = e.IsHostBypassed();
-        p.mProcessingMode = Relaxed(e.mProcessingMode);
-        p.mMonitorMode = Relaxed(e.mMonitorMode);
-        p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
-        p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
-        p.mOutputVolume = Relaxed(e.mOutputVolume);
-        for (int b = 0; b < kNumBands; ++b)
-          p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
+        light = settled && CopiesUnchanged();
+        if (light)
+        {
+          p = last;
+        }
+        else
+        {
+          p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
+          for (int b = 0; b < kNumBands; ++b)
+            p.mBandGain[b] = Relaxed(e.mBandGain[b]);
+          p.mFilterSlope = Relaxed(e.mFilterSlope);
+          for (int k = 0; k < kNumXOvers; ++k)
+            p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
+          p.mByPass = Relaxed(e.mByPass);
+          p.mHostBypassed = e.IsHostBypassed();
+          p.mProcessingMode = Relaxed(e.mProcessingMode);
+          p.mMonitorMode = Relaxed(e.mMonitorMode);
+          p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
+          p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
+          p.mOutputVolume = Relaxed(e.mOutputVolume);
+          for (int b = 0; b < kNumBands; ++b)
+            p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
+          p.mEnableSideChain = sideChainOn ? 1 : 0;
+        }
       }
-      p.mEnableSideChain = sideChainOn ? 1 : 0;
       if (e.mLog)
         e.mLog[i] = p;
 
-      if (settled && SameParams(p, last))
+      if (light)
       {
-        // The frame before sits in the slot before, or (a full sub-block) in the last slot of the
-        // sub-block that ends here.
-        const int from = count - 1;
+        // A full sub-block ends here; the run goes on in the next one.
         if (count == (glide ? kKernelGlideBlock : kKernelSubBlock))
         {
+          const int from = count - 1;
+          ResolveLight();
           Flush();
           start = i;
           count = 0;
           glide = false; // a light frame designs nothing
+          BeginLight(from);
         }
-        LightFrame(i, count, from);
+        else if (!lightPending)
+        {
+          BeginLight(count - 1);
+        }
         ++count;
         continue;
       }
+      ResolveLight();
       if (KernelSectionsForSlope(p.mFilterSlope) > kKernelMaxSections)
       {
         Flush();
