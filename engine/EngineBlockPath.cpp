@@ -2,10 +2,14 @@
 //
 // A host block is cut into sub-blocks of at most kKernelSubBlock frames (kKernelGlideBlock while
 // the crossovers glide). For each sub-block:
-//   1. the control pass steps the same smoothers and ramps as the reference, frame by frame, with
-//      the same calls, and keeps every frame's dry pair, gains, crossfade factors, dim and volume
-//      gain, bank inputs and choices; a smoother whose state already equals its target bit for bit
-//      stays there, and is passed over;
+//   1. the control pass reads every parameter copy for every frame and steps the same smoothers
+//      and ramps as the reference, frame by frame, with the same calls, keeping every frame's dry
+//      pair, gains, crossfade factors, dim and volume gain, bank inputs and choices. A smoother
+//      whose state already equals its target bit for bit stays there, and is passed over. A frame
+//      whose copies hold the values of the last frame passed in full, with the side-chain and
+//      bypass factors and the glides at rest, is light: only its inputs, band gains,
+//      all-bands-open factor and dim ramp can differ from that frame's, and a run of light frames
+//      is filled in at once;
 //   2. the kernel runs both banks over the sub-block in vector lanes (BankKernel.h), with the
 //      design the banks hold or, while gliding, the design of each frame;
 //   3. the mix turns each frame's bands into its outputs with the reference's expressions, in
