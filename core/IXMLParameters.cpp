@@ -1,6 +1,7 @@
 #include "core/IXMLParameters.h"
 
 #include "core/PresetDocument.h"
+#include "core/XmlText.h"
 
 #include <climits>
 #include <cstdint>
@@ -58,8 +59,7 @@ int IXMLParameters::ReadParamsXML(iplug::IPluginBase* plug, const iplug::IStateC
     return 0;
 
   TiXmlDocument doc;
-  doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (doc.Error())
+  if (!xml_text::Parse(doc, text.data(), text.size(), TIXML_DEFAULT_ENCODING))
     return 0;
   std::string presetName;
   const TiXmlElement* preset = preset_document::CheckHeader(doc, *plug, presetName);

@@ -20,8 +20,10 @@ public:
   static bool WriteValuesXML(const iplug::IPluginBase* plug, const double* values, iplug::IStateChunk& chunk,
                              const char* presetName);
   // Reads L and the text at pos and applies the document: a text of another maker or plug-in, a
-  // damaged text or a length that runs past the chunk gives 0 with nothing changed. Once the
-  // header passes, preset slot 0 takes the document's preset name (at most 255 characters); the
+  // damaged text, one nested more than 64 elements deep, or a length that runs past the chunk
+  // gives 0 with nothing changed. Once the header passes, preset slot 0 takes the document's
+  // preset name as UTF-8 (bytes of no UTF-8 sequence read as Latin-1), cut to at most 255 bytes
+  // between two characters; the
   // values then go through IParam::Set, and a bad element among them gives 0 with the values set
   // before it kept. When every value is read, OnParamReset (kSourcePresetRecall) runs and the
   // result is pos + 4 + L.

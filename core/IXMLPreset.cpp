@@ -1,6 +1,7 @@
 #include "core/IXMLPreset.h"
 
 #include "core/PresetDocument.h"
+#include "core/XmlText.h"
 
 #include <atomic>
 #include <cerrno>
@@ -112,8 +113,7 @@ bool LoadDocument(const WDL_String& path, TiXmlDocument& doc)
   }
   text.resize(out);
 
-  doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
-  return !doc.Error();
+  return xml_text::Parse(doc, text.data(), text.size(), TIXML_ENCODING_LEGACY);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "core/PresetDocument.h"
 
+#include "core/XmlText.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,7 +44,9 @@ std::string Print(const iplug::IPluginBase& plug, const double* values, const ch
     plug.GetPluginVersionStr(version);
     AddTextElement(*root, "PluginVersion", version.Get());
     TiXmlElement* preset = AddElement(*root, "Preset");
-    preset->SetAttribute("name", presetName ? presetName : "");
+    // Any name, whatever bytes it came with, is written so that the document reads back as UTF-8.
+    const char* name = presetName ? presetName : "";
+    preset->SetAttribute("name", xml_text::ValidUtf8(name, std::strlen(name)).c_str());
     TiXmlElement* parameter = AddElement(*preset, "Parameter");
     for (int i = 0; i < plug.NParams(); ++i)
     {
@@ -82,7 +86,7 @@ const TiXmlElement* CheckHeader(const TiXmlDocument& doc, const iplug::IPluginBa
   const TiXmlAttribute* name = preset ? preset->FirstAttribute() : nullptr;
   if (!name || std::strcmp(name->Name(), "name") != 0)
     return nullptr;
-  presetName = name->Value();
+  presetName = xml_text::ValidUtf8(name->Value(), std::strlen(name->Value()));
   return preset;
 }
 

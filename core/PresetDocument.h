@@ -29,13 +29,16 @@ namespace preset_document
 {
 // The printed document (four spaces of indent per depth, a line feed after every line) for the
 // plug-in's current values, or for values[i] as parameter i's value when values is not null,
-// under presetName (null gives ""). Empty when the document cannot be built.
+// under presetName (null gives ""). The name is written as UTF-8 whatever bytes it holds (a byte of
+// no UTF-8 sequence is taken as Latin-1), so the document always reads back. Empty when the
+// document cannot be built.
 std::string Print(const iplug::IPluginBase& plug, const double* values, const char* presetName);
 
 // Reading rules for the header of a parsed document: a PresetXMLTree element holding
 // PluginVendor and PluginName whose texts equal the plug-in's maker and plug-in names exactly,
 // a PluginVersion (any text) and a Preset whose first attribute is "name". Returns the Preset
-// element, with its name in presetName, or null when any rule fails.
+// element, with its name in presetName as UTF-8 (a byte of no UTF-8 sequence taken as Latin-1),
+// or null when any rule fails.
 const TiXmlElement* CheckHeader(const TiXmlDocument& doc, const iplug::IPluginBase& plug,
                                 std::string& presetName);
 

@@ -1,5 +1,7 @@
 #include "core/XmlTree.h"
 
+#include "core/XmlText.h"
+
 #include <tinyxml.h>
 
 #include <cstdlib>
@@ -107,8 +109,7 @@ extern "C"
     TiXmlDocument* document = new (std::nothrow) TiXmlDocument(documentName != nullptr ? documentName : "");
     if (document == nullptr)
       return nullptr;
-    document->Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
-    if (document->Error())
+    if (!xml_text::Parse(*document, text, length, TIXML_ENCODING_UNKNOWN))
     {
       delete document;
       return nullptr;

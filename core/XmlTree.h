@@ -31,8 +31,10 @@ struct XmlTreeNode
 extern "C"
 {
   // The document record of text, which must be exactly length bytes followed by its NUL; null for
-  // a null text, a length mismatch (also a NUL inside the length) or text that is not well-formed.
-  // Nodes before the first element are left out; later top-level nodes follow it as next records.
+  // a null text, a length mismatch (also a NUL inside the length), text that is not well-formed or
+  // that nests elements more than 64 deep. Names and values are UTF-8: a byte of the text that
+  // belongs to no well-formed UTF-8 sequence is read as a Latin-1 character. Nodes before the
+  // first element are left out; later top-level nodes follow it as next records.
   XmlTreeNode* XmlTreeParse(const char* text, size_t length, const char* documentName);
 
   XmlTreeNode* XmlTreeGetChildren(XmlTreeNode* node);

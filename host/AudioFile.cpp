@@ -1,16 +1,71 @@
 #include "host/AudioFile.h"
 
+#include "host/PendingFile.h"
+
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error)
+namespace
 {
+uint32_t Word32(const unsigned char* p)
+{
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The frames a RIFF WAVE file's header gives its data chunk (its size over the block align of its
+// format chunk), or -1 for any other file or a header that gives no count (a streamed size).
+long long ClaimedWavFrames(const std::string& path)
+{
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file)
+    return -1;
+  unsigned char header[12];
+  long long frames = -1;
+  if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+      std::memcmp(header + 8, "WAVE", 4) == 0)
+  {
+    uint32_t blockAlign = 0;
+    unsigned char chunk[8];
+    while (std::fread(chunk, 1, 8, file) == 8)
+    {
+      const uint32_t size = Word32(chunk + 4);
+      if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16)
+      {
+        unsigned char format[16];
+        if (std::fread(format, 1, 16, file) != 16)
+          break;
+        blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
+        if (std::fseek(file, static_cast<long>(size - 16 + size % 2), SEEK_CUR) != 0)
+          break;
+      }
+      else if (std::memcmp(chunk, "data", 4) == 0)
+      {
+        if (blockAlign > 0 && size != 0 && size != 0xffffffffu)
+          frames = static_cast<long long>(size) / blockAlign;
+        break;
+      }
+      else if (std::fseek(file, static_cast<long>(size) + static_cast<long>(size % 2), SEEK_CUR) != 0)
+        break;
+    }
+  }
+  std::fclose(file);
+  return frames;
+}
+} // namespace
+
+bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error, std::string* warning)
+{
+  if (warning)
+    warning->clear();
   SF_INFO info = {};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file)
@@ -34,47 +89,31 @@ bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error
     return false;
   }
 
+  // libsndfile quietly takes the frames a short file holds; the header's own count tells.
+  const long long claimed = std::max<long long>(ClaimedWavFrames(path), info.frames);
+  if (warning && read < claimed)
+    *warning = "'" + path + "' holds " + std::to_string(read) + " of the " + std::to_string(claimed) +
+               " frames its header gives (cut short?); the " + std::to_string(read) + " frames are processed";
+
   data.sampleRate = info.samplerate;
   data.channels.assign(static_cast<size_t>(info.channels), std::vector<double>(static_cast<size_t>(read)));
   for (sf_count_t i = 0; i < read; ++i)
     for (int c = 0; c < info.channels; ++c)
       data.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] =
-        interleaved[static_cast<size_t>(i) * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
+          interleaved[static_cast<size_t>(i) * static_cast<size_t>(info.channels) + static_cast<size_t>(c)];
   return true;
 }
 
-static std::string FolderOf(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
-bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error)
+bool WriteWavFloat(IPendingFile& pending, const std::string& path, const IAudioData& data, std::string& error)
 {
   if (data.NChannels() < 1 || data.sampleRate < 1.0)
   {
     error = "nothing to write to '" + path + "'";
     return false;
   }
-
-  std::string temp = FolderOf(path) + "/.talvo-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  const int fd = pending.Create(path, error);
   if (fd < 0)
-  {
-    error = "cannot create a file next to '" + path + "': " + std::strerror(errno);
     return false;
-  }
-  temp = name.data();
-  // mkstemp makes the file private; give it the mode a plain create would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
 
   SF_INFO info = {};
   info.samplerate = static_cast<int>(data.sampleRate);
@@ -84,7 +123,6 @@ bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string&
   if (!file)
   {
     close(fd);
-    unlink(temp.c_str());
     error = "cannot write '" + path + "': " + sf_strerror(nullptr);
     return false;
   }
@@ -94,21 +132,20 @@ bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string&
   for (long i = 0; i < frames; ++i)
     for (int c = 0; c < info.channels; ++c)
       interleaved[static_cast<size_t>(i) * static_cast<size_t>(info.channels) + static_cast<size_t>(c)] =
-        data.channels[static_cast<size_t>(c)][static_cast<size_t>(i)];
+          data.channels[static_cast<size_t>(c)][static_cast<size_t>(i)];
 
   const sf_count_t written = sf_writef_double(file, interleaved.data(), frames);
   const int closeError = sf_close(file);
   if (written != frames || closeError != 0)
   {
-    unlink(temp.c_str());
     error = "cannot write '" + path + "' (disk full?)";
     return false;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0)
-  {
-    error = "cannot replace '" + path + "': " + std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
   return true;
+}
+
+bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error)
+{
+  IPendingFile pending;
+  return WriteWavFloat(pending, path, data, error) && pending.Commit(error);
 }

@@ -4,13 +4,16 @@
 #include "host/CommandLine.h"
 #include "host/OfflineHost.h"
 #include "host/ParamText.h"
+#include "host/PendingFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <random>
 #include <sys/stat.h>
@@ -18,6 +21,11 @@
 
 namespace
 {
+// Frames are counted in a long; a change at a later frame than this is refused.
+constexpr double kMaxFrameCount = 9.0e18;
+// A state is a few kilobytes; the host hands a state property at most 4 GiB.
+constexpr off_t kMaxStateFileBytes = off_t{64} << 20;
+
 int BadUse(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
@@ -30,44 +38,52 @@ int Failed(const std::string& message)
   return 1;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
+// A state file: any file the user names, so a folder, a missing file or one that cannot be read is
+// told apart from a state the plug-in refuses.
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-// Written under a temporary name and renamed, as the audio output is.
-bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string temp = folder + "/.talvo-state-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  const std::string what = "cannot read state file '" + path + "': ";
+  // Without waiting for a writer, should the name be a pipe.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    return false;
-  temp = name.data();
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* file = fdopen(fd, "wb");
-  if (!file)
   {
+    error = what + std::strerror(errno);
+    return false;
+  }
+  struct stat info;
+  const char* refusal = nullptr;
+  if (fstat(fd, &info) != 0)
+    refusal = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode))
+    refusal = "it is a folder";
+  else if (!S_ISREG(info.st_mode))
+    refusal = "it is not a regular file";
+  else if (info.st_size > kMaxStateFileBytes)
+    refusal = "it is far larger than any state";
+  if (refusal)
+  {
+    error = what + refusal;
     close(fd);
-    unlink(temp.c_str());
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0)
+  bytes.clear();
+  uint8_t buffer[65536];
+  for (;;)
   {
-    unlink(temp.c_str());
-    return false;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+    {
+      error = what + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0)
+      break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
   }
+  close(fd);
   return true;
 }
 
@@ -104,19 +120,69 @@ void PrintSummary(long frames, double sampleRate, double wallSeconds)
                audioSeconds, wallSeconds, wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0);
 }
 
+void Warn(const std::string& warning)
+{
+  if (!warning.empty())
+    std::fprintf(stderr, "talvo: warning: %s\n", warning.c_str());
+}
+
+// No file the job writes may be one it reads or another it writes: the state would replace the
+// input, the output the side chain. A state read and saved again to the same file is fine: it is
+// read before anything is written. Empty when the files are apart.
+std::string SameFileConflict(const IProcessOptions& options, bool hasInputFile)
+{
+  struct Named
+  {
+    const char* role;
+    const std::string* path;
+    bool written;
+  };
+  const Named files[] = {{"the input", hasInputFile ? &options.input : nullptr, false},
+                         {"the side chain", &options.sidechain, false},
+                         {"--state-in", &options.stateIn, false},
+                         {"the output", &options.output, true},
+                         {"--state-out", &options.stateOut, true}};
+  for (size_t i = 0; i < std::size(files); ++i)
+    for (size_t j = i + 1; j < std::size(files); ++j)
+    {
+      const Named& a = files[i];
+      const Named& b = files[j];
+      if (!a.path || !b.path || a.path->empty() || b.path->empty() || !(a.written || b.written) ||
+          (a.path == &options.stateIn && b.path == &options.stateOut))
+        continue;
+      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
+        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
+               *b.path + "')";
+    }
+  return std::string();
+}
+
 // Runs the whole job once the options are known. Every check that can fail on bad use runs
-// before any output is written.
+// before any output is written, and the outputs are written to temporary files that replace the
+// real ones only once all of them are written.
 int Process(const IProcessOptions& options, const IAudioData* demoInput)
 {
   if (!options.dataHome.empty())
     setenv("XDG_DATA_HOME", options.dataHome.c_str(), 1);
 
+  std::string error = SameFileConflict(options, demoInput == nullptr);
+  if (!error.empty())
+    return BadUse(error);
+  // A folder cannot be replaced by a file: found now, not after the other output is in place.
+  for (const std::string* path : {&options.output, &options.stateOut})
+  {
+    struct stat info;
+    if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      return BadUse("'" + *path + "' is a folder; name a file to write");
+  }
+
   IAudioData input;
-  std::string error;
+  std::string warning;
   if (demoInput)
     input = *demoInput;
-  else if (!ReadAudioFile(options.input, input, error))
+  else if (!ReadAudioFile(options.input, input, error, &warning))
     return BadUse(error);
+  Warn(warning);
   if (input.NChannels() > 2)
     return BadUse("'" + options.input + "' has " + std::to_string(input.NChannels()) +
                   " channels; 1 or 2 are supported");
@@ -126,17 +192,20 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   IAudioData sideChain;
   if (!options.sidechain.empty())
   {
-    if (!ReadAudioFile(options.sidechain, sideChain, error))
+    if (!ReadAudioFile(options.sidechain, sideChain, error, &warning))
       return BadUse(error);
+    Warn(warning);
     if (sideChain.NChannels() > 2)
       return BadUse("side chain '" + options.sidechain + "' has " + std::to_string(sideChain.NChannels()) +
                     " channels; 1 or 2 are supported");
     if (sideChain.sampleRate != input.sampleRate)
-      return BadUse("side chain '" + options.sidechain + "' runs at " + std::to_string(static_cast<int>(sideChain.sampleRate)) +
-                    " Hz, the input at " + std::to_string(static_cast<int>(input.sampleRate)) + " Hz");
+      return BadUse("side chain '" + options.sidechain + "' runs at " +
+                    std::to_string(static_cast<int>(sideChain.sampleRate)) + " Hz, the input at " +
+                    std::to_string(static_cast<int>(input.sampleRate)) + " Hz");
     if (sideChain.NFrames() < input.NFrames())
       return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
-                    std::to_string(sideChain.NFrames()) + " < " + std::to_string(input.NFrames()) + " frames)");
+                    std::to_string(sideChain.NFrames()) + " < " + std::to_string(input.NFrames()) +
+                    " frames)");
   }
 
   IHostSetup setup;
@@ -159,19 +228,31 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   if (!options.stateIn.empty())
   {
     std::vector<uint8_t> state;
-    if (!ReadFileBytes(options.stateIn, state))
-      return BadUse("cannot read state file '" + options.stateIn + "'");
+    if (!ReadStateFile(options.stateIn, state, error))
+      return BadUse(error);
     if (!host.RestoreState(state))
-      return BadUse("state file '" + options.stateIn + "' is damaged or not a TALVO state; the state was not restored");
+      return BadUse("state file '" + options.stateIn +
+                    "' is damaged or not a TALVO state; the state was not restored");
   }
 
   std::vector<IScheduledChange> scheduled;
   for (const IResolvedChange& change : changes)
   {
     if (change.seconds <= 0.0)
+    {
       host.SetParameter(change.paramIdx, change.value);
-    else
-      scheduled.push_back({static_cast<long>(std::ceil(change.seconds * input.sampleRate)), change.paramIdx, change.value});
+      continue;
+    }
+    // A frame past the end is never reached; one past what a frame count holds is a mistake.
+    const double frame = std::ceil(change.seconds * input.sampleRate);
+    if (!(frame < kMaxFrameCount))
+    {
+      char seconds[64];
+      std::snprintf(seconds, sizeof seconds, "%g", change.seconds);
+      return BadUse(std::string("--automate time ") + seconds +
+                    " s is too large: more frames than can be counted");
+    }
+    scheduled.push_back({static_cast<long>(frame), change.paramIdx, change.value});
   }
   std::stable_sort(scheduled.begin(), scheduled.end(),
                    [](const IScheduledChange& a, const IScheduledChange& b) { return a.frame < b.frame; });
@@ -182,20 +263,20 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   if (output.NChannels() == 0)
     return Failed(host.Error());
 
-  if (!WriteWavFloat(options.output, output, error))
-  {
-    std::fprintf(stderr, "talvo: %s\n", error.c_str());
-    return 1;
-  }
+  // Everything is written first; the files replace the real ones only once all of them are.
+  IPendingFile audioFile, stateFile;
+  if (!WriteWavFloat(audioFile, options.output, output, error))
+    return Failed(error);
   if (!options.stateOut.empty())
   {
     std::vector<uint8_t> state;
-    if (!host.SaveState(state) || !WriteFileBytes(options.stateOut, state))
-    {
-      std::fprintf(stderr, "talvo: cannot write state file '%s'\n", options.stateOut.c_str());
-      return 1;
-    }
+    if (!host.SaveState(state))
+      return Failed("the plug-in gave no state to write to '" + options.stateOut + "'");
+    if (!WritePending(stateFile, options.stateOut, state.data(), state.size(), error))
+      return Failed("cannot write state file: " + error);
   }
+  if (!audioFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
+    return Failed(error);
   PrintSummary(input.NFrames(), input.sampleRate, wall);
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "host/OfflineHost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
+constexpr double kProbeRate = 48000.0;
+
 std::string ConfigText(const TalvoChannelConfig& c)
 {
   std::string text = std::to_string(c.inputChannels);
@@ -57,7 +60,19 @@ bool IOfflineHost::Start()
       continue;
     status = mInstance.SetFormat(bus.scope, bus.element, rate, static_cast<uint32_t>(bus.channels));
     if (status == kTalvoErr_FormatNotSupported)
+    {
+      // The same bus at a common rate tells a refused rate from a refused channel count.
+      if (mInstance.SetFormat(bus.scope, bus.element, kProbeRate, static_cast<uint32_t>(bus.channels)) ==
+          kTalvoNoErr)
+      {
+        mFormatRefused = true;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.10g", rate);
+        mError = std::string("the plug-in does not run at a sample rate of ") + text + " Hz";
+        return false;
+      }
       formatsTaken = false;
+    }
     else if (status != kTalvoNoErr)
       return fail("the plug-in refused a stream format", status);
   }

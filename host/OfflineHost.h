@@ -43,7 +43,8 @@ public:
   IOfflineHost& operator=(const IOfflineHost&) = delete;
 
   // False when the bundle did not load or the instance refused the set-up; Error says why, and
-  // nothing else may be called then. FormatRefused tells a channel layout the plug-in lacks.
+  // nothing else may be called then. FormatRefused tells a channel layout the plug-in lacks or a
+  // sample rate it does not run at.
   bool IsReady() const { return mReady; }
   bool FormatRefused() const { return mFormatRefused; }
   const std::string& Error() const { return mError; }

@@ -16,9 +16,26 @@
  *   ...
  *   iface->Close(block);                                     // frees the block
  *
- * Threads: the host opens, closes, initialises and sets properties on its own (main) thread; it
- * renders and schedules parameters on its audio thread; parameters may be set from any thread.
- * No two calls of one instance may run at the same time except a parameter call beside a render.
+ * Threads. This is the one statement of what a host may call from where; the plug-in's code
+ * follows it.
+ *   - Main thread: open, close, initialise, uninitialise, every property call, reset, adding and
+ *     removing property listeners and render notifications, the main-thread tick and every call
+ *     of the editor view. These come one at a time.
+ *   - Audio thread: render, and schedule parameters for the render that follows. One at a time.
+ *   - Any thread: get parameter and set parameter, also beside each other and beside any call
+ *     but open and close.
+ * Render may run at the same time as any main-thread call except initialise, uninitialise and
+ * setting the stream format or the maximum frames per slice, which change what render works
+ * with (the host does not render while it makes them); close comes after every other call has
+ * returned. Within these rules no call can damage another: a render beside a change of an
+ * input connection pulls through the old or the new (procedure, user data) pair, never a mix,
+ * and an input without a connection reads as silence; a listener or render notification being
+ * added or removed beside a notification is called whole or not at all (a notification running
+ * on another thread when its removal returns may still make that one call).
+ * Render, schedule parameters and the notifications they cause allocate nothing, make no system
+ * call and take no lock but the plug-in's engine lock. Property listeners are called on the
+ * thread that made the change (main, audio or parameter thread) and render notifications on the
+ * audio thread, so both must be quick, thread-safe and real-time safe.
  */
 
 #include <stddef.h>
@@ -63,6 +80,8 @@ extern "C"
     kTalvoErr_BadComponentSelector = -17,   /* the component entry does not handle the selector */
     kTalvoErr_BadComponentParameters = -18, /* the component entry got too few argument words */
     kTalvoErr_Internal = -19,               /* memory exhausted or the plug-in failed inside a call */
+    kTalvoErr_ListFull = -20, /* a fixed-size list is full: the events scheduled for one block, the
+                                property listeners or the render notifications */
     /* The editor view (see "The editor view" below). */
     kTalvoErr_NoEditor = -21,            /* the plug-in offers no editor (its settings say HasUI=0) */
     kTalvoErr_ViewNotOpen = -22,         /* the call needs the open view */
@@ -120,7 +139,8 @@ extern "C"
   enum
   {
     /* r/w, input or output scope, element = bus: TalvoStreamFormat. The sample rate is one for the
-     * whole instance; setting it on any bus sets it for all. */
+     * whole instance; setting it on any bus sets it for all. Rates from 1000 Hz to 1536000 Hz are
+     * taken; any other is refused with kTalvoErr_FormatNotSupported. */
     kTalvoProperty_StreamFormat = 1,
     /* r/w, global: uint32_t, the largest block render is called with. */
     kTalvoProperty_MaximumFramesPerSlice = 2,
@@ -301,8 +321,7 @@ extern "C"
     void* inputProcRefCon;
   } TalvoRenderCallbackStruct;
 
-  /* A property changed. Called on the thread that changed it (main, audio, reset or parameter), so
-   * it must be quick and thread-safe. */
+  /* A property changed. Called on the thread that changed it (see Threads above). */
   typedef void (*TalvoPropertyListener)(void* userData, TalvoComponentInstance instance,
                                         TalvoPropertyID property, TalvoScope scope, TalvoElement element);
 
@@ -324,6 +343,8 @@ extern "C"
                                                TalvoElement element, double value,
                                                uint32_t bufferOffsetInFrames);
   typedef TalvoStatus (*TalvoResetProc)(void* self, TalvoScope scope, TalvoElement element);
+  /* An instance holds up to 64 listener registrations and 16 render notifications; one more is
+   * refused with kTalvoErr_ListFull. */
   typedef TalvoStatus (*TalvoAddPropertyListenerProc)(void* self, TalvoPropertyID property,
                                                       TalvoPropertyListener proc, void* userData);
   /* Removes every registration of proc for the property, whatever its user data. */
@@ -339,7 +360,8 @@ extern "C"
                                          uint32_t inNumberFrames, TalvoBufferList* ioData);
   typedef TalvoStatus (*TalvoAddRenderNotifyProc)(void* self, TalvoRenderCallback proc, void* userData);
   typedef TalvoStatus (*TalvoRemoveRenderNotifyProc)(void* self, TalvoRenderCallback proc, void* userData);
-  /* Events for the next render block, applied at their frame offsets within it. */
+  /* Events for the next render block, applied at their frame offsets within it. The queue holds
+   * 512 events; a call that would overfill it queues none and answers kTalvoErr_ListFull. */
   typedef TalvoStatus (*TalvoScheduleParametersProc)(void* self, const TalvoParameterEvent* events,
                                                      uint32_t numEvents);
 

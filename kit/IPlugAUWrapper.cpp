@@ -109,6 +109,21 @@ bool KnownProperty(TalvoPropertyID property)
 {
   return property >= kTalvoProperty_StreamFormat && property <= kTalvoProperty_SetRenderCallback;
 }
+
+template <typename T> uintptr_t Word(T* pointer)
+{
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+
+template <typename T> T* Pointer(uintptr_t word)
+{
+  return reinterpret_cast<T*>(word);
+}
+
+template <typename Proc> Proc Procedure(uintptr_t word)
+{
+  return reinterpret_cast<Proc>(word);
+}
 } // namespace
 
 IPlugAUWrapper::IPlugAUWrapper(IPlugAU& plug) : mPlug(plug)
@@ -131,7 +146,8 @@ IPlugAUWrapper::IPlugAUWrapper(IPlugAU& plug) : mPlug(plug)
   }
   mInputBusChannels.assign(static_cast<size_t>(nInputBuses), 0);
   mInputBusFirst.assign(static_cast<size_t>(nInputBuses), 0);
-  mInputCallbacks.assign(static_cast<size_t>(nInputBuses), TalvoRenderCallbackStruct{nullptr, nullptr});
+  mNInputBuses = static_cast<size_t>(nInputBuses);
+  mInputCallbacks = std::make_unique<InputConnection[]>(mNInputBuses);
 
   // Bus b of the kit's input list starts after the widest form of every bus before it.
   int first = 0;
@@ -161,8 +177,6 @@ IPlugAUWrapper::IPlugAUWrapper(IPlugAU& plug) : mPlug(plug)
       if (b < plug.GetIOConfig(i)->NBuses(kInput))
         mInputBusChannels[static_cast<size_t>(b)] =
             plug.GetIOConfig(i)->mBuses[kInput][static_cast<size_t>(b)];
-
-  mPendingEvents.reserve(256);
 }
 
 IPlugAUWrapper::~IPlugAUWrapper()
@@ -266,7 +280,7 @@ TalvoStatus IPlugAUWrapper::Initialize()
 TalvoStatus IPlugAUWrapper::Uninitialize()
 {
   mInitialized.store(false, std::memory_order_release);
-  mPendingEvents.clear();
+  mNPendingEvents.store(0, std::memory_order_relaxed);
   return kTalvoNoErr;
 }
 
@@ -400,7 +414,7 @@ TalvoStatus IPlugAUWrapper::GetProperty(TalvoPropertyID property, TalvoScope sco
     break;
   }
   case kTalvoProperty_SetRenderCallback:
-    Store(out, mInputCallbacks[element]);
+    Store(out, InputCallback(element));
     break;
   case kTalvoProperty_ElementCount:
     Store(out, static_cast<uint32_t>(NBuses(scope)));
@@ -509,8 +523,10 @@ TalvoStatus IPlugAUWrapper::WriteProperty(TalvoPropertyID property, TalvoScope s
   {
     const TalvoStreamFormat format = Load<TalvoStreamFormat>(inData);
     const int channels = static_cast<int>(std::min<uint32_t>(format.channelsPerFrame, 0x7fffffff));
-    if (format.bitsPerChannel != 8 * kBytesPerSample || !std::isfinite(format.sampleRate) ||
-        !(format.sampleRate > 0.0) || !BusChannelsAllowed(scope, element, channels))
+    // The range check refuses a NaN too: every comparison with it is false.
+    if (format.bitsPerChannel != 8 * kBytesPerSample ||
+        !(format.sampleRate >= kMinSampleRate && format.sampleRate <= kMaxSampleRate) ||
+        !BusChannelsAllowed(scope, element, channels))
       return kTalvoErr_FormatNotSupported;
     // Render's buffers and the channel layout were fixed at initialisation.
     if (IsInitialized() &&
@@ -557,8 +573,13 @@ TalvoStatus IPlugAUWrapper::WriteProperty(TalvoPropertyID property, TalvoScope s
     return kTalvoNoErr;
   }
   case kTalvoProperty_SetRenderCallback:
-    mInputCallbacks[element] = Load<TalvoRenderCallbackStruct>(inData);
+  {
+    // Render may be pulling through the old connection right now: it reads the pair whole, the old
+    // one or this one. Property calls come from one thread, so there is one writer.
+    const TalvoRenderCallbackStruct callback = Load<TalvoRenderCallbackStruct>(inData);
+    mInputCallbacks[element].Write({Word(callback.inputProc), Word(callback.inputProcRefCon)});
     return kTalvoNoErr;
+  }
   default:
     return kTalvoErr_PropertyNotWritable;
   }
@@ -621,20 +642,35 @@ TalvoStatus IPlugAUWrapper::ScheduleParameters(const TalvoParameterEvent* events
     if (std::isnan(e.value))
       return kTalvoErr_InvalidParameterValue;
   }
-  mPendingEvents.reserve(mPendingEvents.size() + numEvents);
+  // Every index stays inside the fixed queue whatever the count reads, so even a call from another
+  // thread than render's can only mix up values, never reach outside the queue.
+  const uint32_t queued = std::min(mNPendingEvents.load(std::memory_order_relaxed), kMaxScheduledEvents);
+  if (numEvents > kMaxScheduledEvents - queued)
+    return kTalvoErr_ListFull;
+  uint32_t n = queued;
   for (uint32_t i = 0; i < numEvents; ++i)
   {
-    const auto at = std::upper_bound(mPendingEvents.begin(), mPendingEvents.end(), events[i].bufferOffset,
-                                     [](uint32_t offset, const TalvoParameterEvent& queued)
-                                     { return offset < queued.bufferOffset; });
-    mPendingEvents.insert(at, events[i]);
+    // Inserted after every event at the same or an earlier offset.
+    uint32_t at = n;
+    while (at > 0 && mPendingEvents[at - 1].bufferOffset > events[i].bufferOffset)
+    {
+      mPendingEvents[at] = mPendingEvents[at - 1];
+      --at;
+    }
+    mPendingEvents[at] = events[i];
+    ++n;
   }
+  mNPendingEvents.store(n, std::memory_order_relaxed);
   return kTalvoNoErr;
 }
 
 void IPlugAUWrapper::ApplyEvent(const TalvoParameterEvent& event)
 {
-  mPlug.GetParam(static_cast<int>(event.parameter))->Set(event.value);
+  // Checked again: a queue changed from a wrong thread may hold a mix of two events.
+  IParam* param = event.parameter < 0x7fffffffu ? mPlug.GetParam(static_cast<int>(event.parameter)) : nullptr;
+  if (!param)
+    return;
+  param->Set(event.value);
   mPlug.OnParamChange(static_cast<int>(event.parameter), kSourceHost, static_cast<int>(event.bufferOffset));
 }
 
@@ -657,9 +693,18 @@ TalvoStatus IPlugAUWrapper::AddPropertyListener(TalvoPropertyID property, TalvoP
     return kTalvoErr_InvalidProperty;
   if (!proc)
     return kTalvoErr_NullPointer;
-  std::lock_guard<std::mutex> lock(mListenerMutex);
-  mListeners.push_back({property, proc, userData});
-  return kTalvoNoErr;
+  std::lock_guard<std::mutex> lock(mListMutex);
+  for (ListenerEntry& entry : mListeners)
+  {
+    // Under the lock no other change runs, so every read succeeds.
+    ListenerEntry::Words w;
+    if (entry.TryRead(w) && w[1] == 0)
+    {
+      entry.Write({property, Word(proc), Word(userData)});
+      return kTalvoNoErr;
+    }
+  }
+  return kTalvoErr_ListFull;
 }
 
 TalvoStatus IPlugAUWrapper::RemovePropertyListener(TalvoPropertyID property, TalvoPropertyListener proc,
@@ -669,28 +714,29 @@ TalvoStatus IPlugAUWrapper::RemovePropertyListener(TalvoPropertyID property, Tal
     return kTalvoErr_InvalidProperty;
   if (!proc)
     return kTalvoErr_NullPointer;
-  std::lock_guard<std::mutex> lock(mListenerMutex);
-  mListeners.erase(std::remove_if(mListeners.begin(), mListeners.end(),
-                                  [&](const PropertyListener& l) {
-                                    return l.property == property && l.proc == proc &&
-                                           (!matchUserData || l.userData == userData);
-                                  }),
-                   mListeners.end());
+  std::lock_guard<std::mutex> lock(mListMutex);
+  for (ListenerEntry& entry : mListeners)
+  {
+    ListenerEntry::Words w;
+    if (entry.TryRead(w) && w[0] == property && w[1] == Word(proc) &&
+        (!matchUserData || w[2] == Word(userData)))
+      entry.Write({0, 0, 0});
+  }
   return kTalvoNoErr;
 }
 
 void IPlugAUWrapper::NotifyProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element)
 {
-  // Called outside the lock, so that a listener may add or remove listeners.
-  std::vector<PropertyListener> due;
+  // Any thread, render's included: the entries are read without a lock. One that is being added or
+  // removed at this moment is passed over, as if the change had come just after (or before). No
+  // lock is held during the calls, so a listener may add or remove listeners.
+  for (const ListenerEntry& entry : mListeners)
   {
-    std::lock_guard<std::mutex> lock(mListenerMutex);
-    for (const PropertyListener& l : mListeners)
-      if (l.property == property)
-        due.push_back(l);
+    ListenerEntry::Words w;
+    if (!entry.TryRead(w) || w[1] == 0 || w[0] != property)
+      continue;
+    Procedure<TalvoPropertyListener>(w[1])(Pointer<void>(w[2]), mInstance, property, scope, element);
   }
-  for (const PropertyListener& l : due)
-    l.proc(l.userData, mInstance, property, scope, element);
 }
 
 void IPlugAUWrapper::OnParameterChanged(int paramIdx, double normalizedValue)
@@ -715,11 +761,22 @@ TalvoStatus IPlugAUWrapper::AddRenderNotify(TalvoRenderCallback proc, void* user
 {
   if (!proc)
     return kTalvoErr_NullPointer;
-  std::lock_guard<std::mutex> lock(mNotifyMutex);
-  for (const RenderNotify& n : mRenderNotifies)
-    if (n.proc == proc && n.userData == userData)
-      return kTalvoNoErr;
-  mRenderNotifies.push_back({proc, userData});
+  const RenderNotifyEntry::Words wanted{Word(proc), Word(userData)};
+  std::lock_guard<std::mutex> lock(mListMutex);
+  RenderNotifyEntry* free = nullptr;
+  for (RenderNotifyEntry& entry : mRenderNotifies)
+  {
+    RenderNotifyEntry::Words w;
+    if (!entry.TryRead(w))
+      continue;
+    if (w == wanted)
+      return kTalvoNoErr; // registered once however often it is added
+    if (w[0] == 0 && !free)
+      free = &entry;
+  }
+  if (!free)
+    return kTalvoErr_ListFull;
+  free->Write(wanted);
   return kTalvoNoErr;
 }
 
@@ -727,28 +784,41 @@ TalvoStatus IPlugAUWrapper::RemoveRenderNotify(TalvoRenderCallback proc, void* u
 {
   if (!proc)
     return kTalvoErr_NullPointer;
-  std::lock_guard<std::mutex> lock(mNotifyMutex);
-  mRenderNotifies.erase(std::remove_if(mRenderNotifies.begin(), mRenderNotifies.end(),
-                                       [&](const RenderNotify& n)
-                                       { return n.proc == proc && n.userData == userData; }),
-                        mRenderNotifies.end());
+  const RenderNotifyEntry::Words wanted{Word(proc), Word(userData)};
+  std::lock_guard<std::mutex> lock(mListMutex);
+  for (RenderNotifyEntry& entry : mRenderNotifies)
+  {
+    RenderNotifyEntry::Words w;
+    if (entry.TryRead(w) && w == wanted)
+      entry.Write({0, 0});
+  }
   return kTalvoNoErr;
 }
 
 void IPlugAUWrapper::CallRenderNotifies(TalvoRenderActionFlags flags, const TalvoTimeStamp* timeStamp,
                                         uint32_t nFrames, TalvoBufferList* ioData)
 {
-  std::lock_guard<std::mutex> lock(mNotifyMutex);
-  for (const RenderNotify& n : mRenderNotifies)
+  // Audio thread, without a lock, as the listeners are read.
+  for (const RenderNotifyEntry& entry : mRenderNotifies)
   {
+    RenderNotifyEntry::Words w;
+    if (!entry.TryRead(w) || w[0] == 0)
+      continue;
     TalvoRenderActionFlags f = flags;
-    n.proc(n.userData, &f, timeStamp, 0, nFrames, ioData);
+    Procedure<TalvoRenderCallback>(w[0])(Pointer<void>(w[1]), &f, timeStamp, 0, nFrames, ioData);
   }
 }
 
 // ---- Render ----
 
-TalvoStatus IPlugAUWrapper::PullInput(int bus, const TalvoTimeStamp* timeStamp, uint32_t nFrames)
+TalvoRenderCallbackStruct IPlugAUWrapper::InputCallback(size_t bus) const
+{
+  const InputConnection::Words w = mInputCallbacks[bus].Read();
+  return TalvoRenderCallbackStruct{Procedure<TalvoRenderCallback>(w[0]), Pointer<void>(w[1])};
+}
+
+TalvoStatus IPlugAUWrapper::PullInput(int bus, const TalvoRenderCallbackStruct& cb,
+                                      const TalvoTimeStamp* timeStamp, uint32_t nFrames)
 {
   const int nChannels = mInputBusChannels[static_cast<size_t>(bus)];
   const int first = mInputBusFirst[static_cast<size_t>(bus)];
@@ -760,7 +830,6 @@ TalvoStatus IPlugAUWrapper::PullInput(int bus, const TalvoTimeStamp* timeStamp, 
     b.dataByteSize = nFrames * kBytesPerSample;
     b.data = mPullBuffers[static_cast<size_t>(first + c)].data();
   }
-  const TalvoRenderCallbackStruct& cb = mInputCallbacks[static_cast<size_t>(bus)];
   TalvoRenderActionFlags flags = 0;
   const TalvoStatus status =
       cb.inputProc(cb.inputProcRefCon, &flags, timeStamp, static_cast<uint32_t>(bus), nFrames, &mPullList);
@@ -832,16 +901,22 @@ TalvoStatus IPlugAUWrapper::Render(TalvoRenderActionFlags* ioActionFlags, const 
     if (b.numberChannels != 1 || b.dataByteSize < inNumberFrames * kBytesPerSample)
       return kTalvoErr_InvalidBufferList;
   }
-  if (!mInputCallbacks[kTalvoBus_Main].inputProc)
+  // Each connection is read once, whole, for the block: a change the host makes meanwhile counts
+  // from the next block on. A side chain without a connection reads as silence.
+  const TalvoRenderCallbackStruct mainInput = InputCallback(kTalvoBus_Main);
+  if (!mainInput.inputProc)
     return kTalvoErr_NoConnection;
 
   CallRenderNotifies(*ioActionFlags | kTalvoRenderAction_PreRender, inTimeStamp, inNumberFrames, ioData);
 
   std::fill(mInputLive.begin(), mInputLive.end(), false);
-  TalvoStatus status = PullInput(kTalvoBus_Main, inTimeStamp, inNumberFrames);
-  for (size_t bus = 1; status == kTalvoNoErr && bus < mInputCallbacks.size(); ++bus)
-    if (mInputCallbacks[bus].inputProc)
-      status = PullInput(static_cast<int>(bus), inTimeStamp, inNumberFrames);
+  TalvoStatus status = PullInput(kTalvoBus_Main, mainInput, inTimeStamp, inNumberFrames);
+  for (size_t bus = 1; status == kTalvoNoErr && bus < mNInputBuses; ++bus)
+  {
+    const TalvoRenderCallbackStruct input = InputCallback(bus);
+    if (input.inputProc)
+      status = PullInput(static_cast<int>(bus), input, inTimeStamp, inNumberFrames);
+  }
   if (status != kTalvoNoErr)
     return status;
 
@@ -857,22 +932,23 @@ TalvoStatus IPlugAUWrapper::Render(TalvoRenderActionFlags* ioActionFlags, const 
   // Scheduled events split the block: each lands on its frame, the frames before it run first.
   const int n = static_cast<int>(inNumberFrames);
   const int nMain = mInputBusChannels[kTalvoBus_Main];
-  size_t next = 0;
+  const uint32_t nEvents = std::min(mNPendingEvents.load(std::memory_order_relaxed), kMaxScheduledEvents);
+  uint32_t next = 0;
   int pos = 0;
   while (pos < n)
   {
-    while (next < mPendingEvents.size() && static_cast<int64_t>(mPendingEvents[next].bufferOffset) <= pos)
+    while (next < nEvents && static_cast<int64_t>(mPendingEvents[next].bufferOffset) <= pos)
       ApplyEvent(mPendingEvents[next++]);
     int end = n;
-    if (next < mPendingEvents.size())
+    if (next < nEvents)
       end = static_cast<int>(std::min<int64_t>(n, mPendingEvents[next].bufferOffset));
     RunSegment(pos, end - pos, nMain);
     pos = end;
   }
   // Offsets past the block take effect after it.
-  while (next < mPendingEvents.size())
+  while (next < nEvents)
     ApplyEvent(mPendingEvents[next++]);
-  mPendingEvents.clear();
+  mNPendingEvents.store(0, std::memory_order_relaxed);
 
   for (int c = 0; c < mOutputChannels; ++c)
   {

@@ -2,8 +2,11 @@
 
 #include "kit/AUInterface.h"
 #include "kit/IHostCallbacks.h"
+#include "kit/SharedRecord.h"
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,10 +23,10 @@ class IPlugAU;
 // IPlugAUMethods) and what the component entry dispatches to. Each checks what it is given and
 // answers a status; when it refuses, nothing has changed. They never throw.
 //
-// Threads: Initialize, Uninitialize, the property calls, Reset and the listener calls on the
-// host's main thread; Render and ScheduleParameters on the audio thread (never while the instance
-// is being initialised, uninitialised or reformatted); GetParameter and SetParameter on any thread.
-// Listener and render-notification lists are locked, so they may change while render runs.
+// Threads: the contract of kit/AUInterface.h, which the tags below repeat. What render reads of
+// the host's settings (input connections, listeners, render notifications, scheduled events) is
+// held in fixed storage that it reads without a lock, so render allocates nothing and takes no
+// lock but the plug-in's engine lock.
 class IPlugAUWrapper : public IHostCallbacks
 {
 public:
@@ -47,7 +50,8 @@ public:
   TalvoStatus Initialize();
   // Main thread: render is refused afterwards; scheduled events are dropped.
   TalvoStatus Uninitialize();
-  // Main thread (the state, format and bypass properties reset or restore the plug-in).
+  // Main thread (the state, format and bypass properties reset or restore the plug-in), beside a
+  // render as kit/AUInterface.h allows.
   TalvoStatus GetPropertyInfo(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                               uint32_t* outDataSize, uint8_t* outWritable);
   TalvoStatus GetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element, void* outData,
@@ -59,9 +63,10 @@ public:
                            double* outValue);
   TalvoStatus SetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element, double value,
                            uint32_t bufferOffsetInFrames);
-  // Main thread or the host's reset thread: OnReset.
+  // Main thread: OnReset.
   TalvoStatus Reset(TalvoScope scope, TalvoElement element);
-  // Any thread (locked).
+  // Main thread (changes of the lists are serialised by a lock that render never takes): at most
+  // kMaxPropertyListeners registrations, kTalvoErr_ListFull beyond.
   TalvoStatus AddPropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData);
   // matchUserData false removes every registration of proc for the property.
   TalvoStatus RemovePropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData,
@@ -70,10 +75,12 @@ public:
   // copies the main input while the host bypasses) and converts back into ioData.
   TalvoStatus Render(TalvoRenderActionFlags* ioActionFlags, const TalvoTimeStamp* inTimeStamp,
                      uint32_t inOutputBusNumber, uint32_t inNumberFrames, TalvoBufferList* ioData);
-  // Any thread (locked; render holds the lock while it calls the notifications).
+  // Main thread, as the listeners: at most kMaxRenderNotifies, kTalvoErr_ListFull beyond.
   TalvoStatus AddRenderNotify(TalvoRenderCallback proc, void* userData);
   TalvoStatus RemoveRenderNotify(TalvoRenderCallback proc, void* userData);
-  // Audio thread, before the render they belong to: all events are checked before any is queued.
+  // Audio thread, before the render they belong to: all events are checked before any is queued,
+  // and a call that would hold more than kMaxScheduledEvents for the next block queues none
+  // (kTalvoErr_ListFull). From another thread the queue is never damaged; the values may be.
   TalvoStatus ScheduleParameters(const TalvoParameterEvent* events, uint32_t numEvents);
 
   // The instance's notifications, turned into property-listener calls: a parameter the plug-in
@@ -95,19 +102,22 @@ public:
 
   // The largest maximum-frames value the kit accepts.
   static constexpr uint32_t kMaxFramesLimit = 1u << 20;
+  // The sample rates a stream format may have; others are refused with the format status.
+  static constexpr double kMinSampleRate = 1000.0;
+  static constexpr double kMaxSampleRate = 1536000.0;
+  // The fixed room of the lists render reads.
+  static constexpr int kMaxPropertyListeners = 64;
+  static constexpr int kMaxRenderNotifies = 16;
+  static constexpr uint32_t kMaxScheduledEvents = 512;
 
 private:
-  struct PropertyListener
-  {
-    TalvoPropertyID property;
-    TalvoPropertyListener proc;
-    void* userData;
-  };
-  struct RenderNotify
-  {
-    TalvoRenderCallback proc;
-    void* userData;
-  };
+  // A property listener: property, procedure, user data; a free entry has a null procedure.
+  using ListenerEntry = ISharedRecord<3>;
+  // A render notification: procedure, user data; a free entry has a null procedure.
+  using RenderNotifyEntry = ISharedRecord<2>;
+  // An input connection: procedure, user data, read whole by render, old or new.
+  using InputConnection = IDoubleBufferedRecord<2>;
+
   // What a property is at a scope and element: its size now, whether the host may write it.
   struct PropertyShape
   {
@@ -126,7 +136,9 @@ private:
   void NotifyProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element);
   void CallRenderNotifies(TalvoRenderActionFlags flags, const TalvoTimeStamp* timeStamp, uint32_t nFrames,
                           TalvoBufferList* ioData);
-  TalvoStatus PullInput(int bus, const TalvoTimeStamp* timeStamp, uint32_t nFrames);
+  TalvoRenderCallbackStruct InputCallback(size_t bus) const;
+  TalvoStatus PullInput(int bus, const TalvoRenderCallbackStruct& callback, const TalvoTimeStamp* timeStamp,
+                        uint32_t nFrames);
   void RunSegment(int start, int nFrames, int nMainChannels);
   void ApplyEvent(const TalvoParameterEvent& event);
   void ResetPlug();
@@ -142,15 +154,19 @@ private:
   std::vector<int> mInputBusFirst;
   int mOutputChannels = 0;
   std::string mHostName;
-  std::vector<TalvoRenderCallbackStruct> mInputCallbacks;
+  size_t mNInputBuses = 0;
+  std::unique_ptr<InputConnection[]> mInputCallbacks;
 
-  std::mutex mListenerMutex;
-  std::vector<PropertyListener> mListeners;
-  std::mutex mNotifyMutex;
-  std::vector<RenderNotify> mRenderNotifies;
+  // Serialises the changes of the two lists; the readers (notifications on any thread, render)
+  // never take it.
+  std::mutex mListMutex;
+  ListenerEntry mListeners[kMaxPropertyListeners];
+  RenderNotifyEntry mRenderNotifies[kMaxRenderNotifies];
 
-  // Sorted by frame offset; equal offsets keep their scheduling order.
-  std::vector<TalvoParameterEvent> mPendingEvents;
+  // The first mNPendingEvents are queued for the next render, sorted by frame offset (equal
+  // offsets keep their scheduling order).
+  std::array<TalvoParameterEvent, kMaxScheduledEvents> mPendingEvents{};
+  std::atomic<uint32_t> mNPendingEvents{0};
 
   // Render buffers, sized at initialisation for the maximum frames: 32-bit buffers the input
   // callbacks fill, 64-bit buffers of the kit's channel lists, and the per-segment pointers.

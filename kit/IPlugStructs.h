@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/IPlugConstants.h"
+#include "kit/Utf8.h"
 
 #include <climits>
 #include <cstdint>
@@ -127,13 +128,14 @@ struct IPreset
 {
   IPreset() { std::strcpy(mName, "empty"); }
 
-  // Copies at most kMaxPresetNameLen characters of name (null gives "").
+  // Copies at most kMaxPresetNameLen bytes of name (null gives ""). A longer name is cut between
+  // two characters, so that a UTF-8 name stays well-formed.
   void SetName(const char* name)
   {
     size_t n = 0;
     if (name)
-      while (n < static_cast<size_t>(kMaxPresetNameLen) && name[n])
-        ++n;
+      n = Utf8CutLength(name, strnlen(name, static_cast<size_t>(kMaxPresetNameLen) + 4),
+                        static_cast<size_t>(kMaxPresetNameLen));
     if (n)
       std::memmove(mName, name, n);
     mName[n] = '\0';

@@ -237,6 +237,14 @@ TEST_F(AUHandlers, StreamFormatSetsOneRateForEveryBusAndResetsThePlugin)
   }
   // The reset followed the new rate into the engine's cache.
   EXPECT_EQ(Plug().mSampleRateCache, 96000.0);
+  // The ends of the range a rate may have.
+  for (const double rate : {1000.0, 1536000.0, 8000.0})
+  {
+    SCOPED_TRACE(rate);
+    ASSERT_EQ(au.SetFormat(kTalvoScope_Output, 0, rate, 2), kTalvoNoErr);
+    EXPECT_EQ(Plug().mSampleRateCache, rate);
+  }
+  ASSERT_EQ(au.SetFormat(kTalvoScope_Output, 0, 96000.0, 2), kTalvoNoErr);
   ASSERT_EQ(au.SetFormat(kTalvoScope_Input, 1, 96000.0, 1), kTalvoNoErr);
   EXPECT_EQ(au.GetBytes(kTalvoProperty_StreamFormat, kTalvoScope_Input, 1)[8], 1u);
 }
@@ -322,6 +330,9 @@ TEST_F(AUHandlers, BadCallsAnswerTheirStatusAndChangeNothing)
 {
   static const TalvoStreamFormat kThree{48000.0, 3, 32}, kNone{48000.0, 0, 32}, kSixteen{48000.0, 2, 16},
       kZeroRate{0.0, 2, 32}, kNaNRate{std::nan(""), 2, 32}, kGood{44100.0, 2, 32};
+  // Rates outside 1 kHz to 1.536 MHz: the filters and smoothers would not be designed for them.
+  static const TalvoStreamFormat kRates[] = {{999.0, 2, 32}, {1e-300, 2, 32},   {1536000.5, 2, 32},
+                                             {1e12, 2, 32},  {HUGE_VAL, 2, 32}, {-48000.0, 2, 32}};
   static const uint32_t kZero = 0, kHuge = 0xffffffffu;
   static const char kJunk[] = "RIFF but not a state of this plug-in";
   const TalvoParameterEvent good = Event(kDimOnOff, 10, 1.0);
@@ -387,6 +398,24 @@ TEST_F(AUHandlers, BadCallsAnswerTheirStatusAndChangeNothing)
          return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 0, &kNaNRate,
                               sizeof(kNaNRate));
        }},
+      {"rate 999 Hz", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 0, &kRates[0], 16); }},
+      {"rate 1e-300 Hz", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Output, 0, &kRates[1], 16); }},
+      {"rate 1536000.5 Hz", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 1, &kRates[2], 16); }},
+      {"rate 1e12 Hz", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 0, &kRates[3], 16); }},
+      {"rate infinite", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 0, &kRates[4], 16); }},
+      {"rate negative", kTalvoErr_FormatNotSupported,
+       [&](AUTestClient& a)
+       { return a.setProperty(self, kTalvoProperty_StreamFormat, kTalvoScope_Input, 0, &kRates[5], 16); }},
       {"format too short", kTalvoErr_InvalidPropertySize,
        [&](AUTestClient& a)
        {

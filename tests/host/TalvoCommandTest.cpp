@@ -2,6 +2,11 @@
 #include "tests/host/InProcessReference.h"
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST_F(TalvoCommand, ProcessedFileEqualsThePluginClassRunInProcess)
 {
@@ -74,6 +79,8 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
   WriteNoise("empty.wav", 1, 0);
   WriteNoise("sc44.wav", 1, 1000, 44100.0);
   WriteNoise("short.wav", 1, 999);
+  WriteNoise("slow.wav", 2, 1000, 500.0);
+  WriteNoise("fast.wav", 1, 1000, 2000000.0);
   {
     std::ofstream junk(Path("junk.state"), std::ios::binary);
     junk << "RIFF but not a state";
@@ -96,7 +103,10 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
       {io + "--sidechain '" + Path("short.wav") + "'", "shorter"},
       {io + "--state-in '" + Path("junk.state") + "'", "not restored"},
       {io + "--block 0", "--block"},
-    {io + "--outputs 1", "no channel configuration 2-1"},
+      {io + "--outputs 1", "no channel configuration 2-1"},
+      {"process '" + Path("slow.wav") + "' '" + Path("out.wav") + "'",
+       "does not run at a sample rate of 500 Hz"},
+      {"process '" + Path("fast.wav") + "' '" + Path("out.wav") + "'", "sample rate of 2000000 Hz"},
       {"frobnicate", "unknown command"},
   };
   for (const Case& c : kCases)
@@ -125,7 +135,10 @@ TEST_F(TalvoCommand, FailedRunKeepsAnExistingOutput)
 TEST_F(TalvoCommand, ParamsListsEveryHostParameterWithItsTexts)
 {
   const std::string list = Path("params.txt");
-  ASSERT_EQ(std::system(("XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) + "' params >'" + list + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) +
+                         "' params >'" + list + "'")
+                            .c_str()),
+            0);
   std::ifstream in(list);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
@@ -136,4 +149,183 @@ TEST_F(TalvoCommand, ParamsListsEveryHostParameterWithItsTexts)
   EXPECT_NE(lines[4].find("10 to 22000"), std::string::npos);
   EXPECT_NE(lines[0].find("not automatable"), std::string::npos);
   EXPECT_NE(lines[33].find("\"Monitor side chain\""), std::string::npos);
+}
+
+namespace
+{
+std::string FileText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+} // namespace
+
+TEST_F(TalvoCommand, AStateFileThatCannotBeReadIsBadUse)
+{
+  WriteNoise("in.wav", 2, 1000);
+  ASSERT_EQ(mkdir(Path("folder.state").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(Path("pipe.state").c_str(), 0644), 0);
+  struct Case
+  {
+    const char* file;
+    const char* mention;
+  };
+  const Case kCases[] = {{"folder.state", "it is a folder"},
+                         {"missing.state", "No such file"},
+                         {"pipe.state", "not a regular file"}};
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.file);
+    const CommandResult result =
+        Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "' --state-in '" + Path(c.file) + "'");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("cannot read state file"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(c.mention), std::string::npos) << result.errors;
+    EXPECT_FALSE(Exists("out.wav"));
+  }
+}
+
+TEST_F(TalvoCommand, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas)
+{
+  WriteNoise("in.wav", 1, 500);
+  WriteText(Path("out.wav"), "keep me");
+  WriteText(Path("old.state"), "old state");
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  struct Case
+  {
+    const char* what;
+    std::string options;
+    int status;
+  };
+  const Case kCases[] = {
+      {"a state into a missing folder", "--state-out '" + Path("missing/s.state") + "'", 1},
+      {"a state onto a folder", "--state-out '" + Path("folder") + "'", 2},
+      {"the output onto a folder, with a state", "--state-out '" + Path("old.state") + "'", 2},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.what);
+    const std::string output =
+        std::string(c.what).find("output onto") != std::string::npos ? "folder" : "out.wav";
+    const CommandResult result = Run("process '" + Path("in.wav") + "' '" + Path(output) + "' " + c.options);
+    EXPECT_EQ(result.status, c.status) << result.errors;
+    EXPECT_EQ(FileText(Path("out.wav")), "keep me");
+    EXPECT_EQ(FileText(Path("old.state")), "old state");
+    const std::string listing = Path("listing.txt");
+    std::system(("ls -A '" + mDir + "' > '" + listing + "'").c_str());
+    EXPECT_EQ(FileText(listing).find(".talvo-"), std::string::npos) << "no temporary file left";
+  }
+}
+
+TEST_F(TalvoCommand, TwoRolesNamingOneFileAreBadUse)
+{
+  WriteNoise("in.wav", 2, 800);
+  WriteNoise("sc.wav", 2, 800, 48000.0, 2);
+  ASSERT_EQ(symlink(Path("in.wav").c_str(), Path("link.wav").c_str()), 0);
+  ASSERT_EQ(link(Path("sc.wav").c_str(), Path("hard.wav").c_str()), 0);
+  const std::string before = FileText(Path("in.wav"));
+  const std::string in = "'" + Path("in.wav") + "' ";
+  const std::string sideChain = " --set 'Enable side chain=On' --sidechain '" + Path("sc.wav") + "'";
+  struct Case
+  {
+    std::string args;
+    std::string mention;
+  };
+  const Case kCases[] = {
+      {in + "'" + Path("out.wav") + "' --state-out '" + Path("in.wav") + "'", "the input and --state-out"},
+      {in + "'" + Path("out.wav") + "' --state-out '" + mDir + "/./link.wav'", "the input and --state-out"},
+      {in + "'" + Path("out.wav") + "'" + sideChain + " --state-out '" + Path("hard.wav") + "'",
+       "the side chain and --state-out"},
+      {in + "'" + Path("out.wav") + "' --state-out '" + mDir + "/../" + mDir.substr(mDir.rfind('/') + 1) +
+           "/out.wav'",
+       "the output and --state-out"},
+      {in + "'" + Path("link.wav") + "'", "the input and the output"},
+      {in + "'" + Path("hard.wav") + "'" + sideChain, "the side chain and the output"},
+      {in + "'" + Path("out.wav") + "' --state-in '" + Path("out.wav") + "'", "--state-in and the output"},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.args);
+    const CommandResult result = Run("process " + c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find(c.mention), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("name the same file"), std::string::npos) << result.errors;
+    EXPECT_FALSE(Exists("out.wav"));
+  }
+  EXPECT_EQ(FileText(Path("in.wav")), before);
+
+  // Reading a file twice is fine, and so is saving a state over the one restored.
+  ASSERT_EQ(Run("process " + in + "'" + Path("a.wav") + "' --state-out '" + Path("s.state") + "'").status, 0);
+  const std::string state = FileText(Path("s.state"));
+  const CommandResult again =
+      Run("process " + in + "'" + Path("b.wav") + "' --set 'Enable side chain=On' --sidechain '" +
+          Path("in.wav") + "' --state-in '" + Path("s.state") + "' --state-out '" + Path("s.state") + "'");
+  EXPECT_EQ(again.status, 0) << again.errors;
+  EXPECT_NE(FileText(Path("s.state")), state) << "the side chain switch was saved";
+}
+
+TEST_F(TalvoCommand, AutomationTimesBeyondTheEndNeverApplyAndUncountableOnesAreBadUse)
+{
+  WriteNoise("in.wav", 2, 2000);
+  ASSERT_EQ(Run("process '" + Path("in.wav") + "' '" + Path("plain.wav") + "'").status, 0);
+  for (const char* seconds : {"1e15", "2e14", "1e300"})
+  {
+    SCOPED_TRACE(seconds);
+    const CommandResult result = Run("process '" + Path("in.wav") + "' '" + Path("out.wav") +
+                                     "' --automate '" + seconds + ":LF Solo=On'");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.errors.find("too large"), std::string::npos) << result.errors;
+    EXPECT_FALSE(Exists("out.wav"));
+  }
+  for (const char* seconds : {"1e10", "1", "0.0417"})
+  {
+    SCOPED_TRACE(seconds);
+    const CommandResult result = Run("process '" + Path("in.wav") + "' '" + Path("late.wav") +
+                                     "' --automate '" + seconds + ":LF Solo=On'");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(Read("late.wav").channels, Read("plain.wav").channels) << "2000 frames end before the change";
+  }
+}
+
+TEST_F(TalvoCommand, AFileShorterThanItsHeaderSaysIsProcessedWithAWarning)
+{
+  // 1000 stereo float frames: 8000 bytes of data after a 44-byte header (libsndfile may add
+  // chunks; the data chunk ends the file).
+  WriteNoise("full.wav", 2, 1000);
+  const std::string full = FileText(Path("full.wav"));
+  const size_t data = full.find("data");
+  ASSERT_NE(data, std::string::npos);
+  std::string claims = full;
+  const uint32_t tripled = 3 * 8000;
+  std::memcpy(&claims[data + 4], &tripled, 4);
+  struct Case
+  {
+    const char* what;
+    std::string bytes;
+    std::string mention;
+    long frames;
+  };
+  const Case kCases[] = {
+      {"cut after 500 frames", full.substr(0, full.size() - 4000), "holds 500 of the 1000 frames", 500},
+      {"cut inside a frame", full.substr(0, full.size() - 3), "holds 999 of the 1000 frames", 999},
+      {"a header claiming three times the data", claims, "holds 1000 of the 3000 frames", 1000},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.what);
+    WriteText(Path("in.wav"), c.bytes);
+    const CommandResult result = Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "'");
+    ASSERT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.errors.find("warning"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(c.mention), std::string::npos) << result.errors;
+    EXPECT_EQ(Read("out.wav").NFrames(), c.frames);
+  }
+  const CommandResult whole = Run("process '" + Path("full.wav") + "' '" + Path("out.wav") + "'");
+  EXPECT_EQ(whole.errors.find("warning"), std::string::npos) << whole.errors;
 }
