@@ -8,6 +8,7 @@
 #include "engine/CrossoverBank.h"
 #include "engine/ParamValues.h"
 #include "engine/Smoothers.h"
+#include "kit/IGraphicsStructs.h"
 #include "kit/IPlugAU.h"
 #include "kit/IPlugConfig.h"
 #include "kit/IPlugParameter.h"
@@ -275,6 +276,13 @@ public:
   // sets mUIOpen; closing clears it.
   void OnUIOpen() override;
   void OnUIClose() override;
+
+  // Main thread, from the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
+  // Control" is on, a key-down whose text is exactly one of the shortcut letters toggles its switch
+  // or chooses its monitor mode: the value is stored, pushed to the controls and handled
+  // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
+  // Defined in editor/, beside the key handler.
+  bool HandleKeyShortcut(const IKeyPress& key, bool isUp);
 
   // Main thread, every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
   // brings the host's latency in line with the wanted one; runs the editor steps deferred from
