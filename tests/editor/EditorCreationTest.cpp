@@ -140,3 +140,86 @@ TEST(EditorLayout, TheToolTipsFollowTheParameterRightAfterTheLayout)
   EXPECT_FALSE(ui->TooltipsEnabled());
   plug.CloseEditor();
 }
+
+TEST(EditorLayout, TheFirstControlsOfTheList)
+{
+  PlugEditorRig rig;
+  ASSERT_GE(rig.ui->NControls(), 7);
+  struct Case
+  {
+    int idx;
+    int param;
+    const char* tooltip;
+  };
+  const Case hidden[] = {{0, kGUIScale, ""},
+                         {1, kToggleTooltips, ""},
+                         {2, kEnableKeyboardControl, ""},
+                         {3, kOnlineUpdateCheck, ""}};
+  for (const Case& c : hidden)
+  {
+    SCOPED_TRACE(c.idx);
+    const iplug::IControl* control = rig.ui->GetControl(c.idx);
+    EXPECT_NE(dynamic_cast<const IVParameterControlHiddenQM*>(control), nullptr);
+    EXPECT_TRUE(control->GetRECT().Empty());
+    EXPECT_EQ(control->GetParamIdx(), c.param);
+    EXPECT_EQ(control->GetTag(), iplug::kNoTag);
+    EXPECT_STREQ(control->GetTooltip(), c.tooltip);
+  }
+  const auto* background = dynamic_cast<const IBBitmapControlQM*>(rig.ui->GetControl(4));
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->GetRECT(), iplug::IRECT(0, 0, 548, 520));
+  EXPECT_STREQ(background->GetTooltip(), "");
+  EXPECT_EQ(rig.ui->GetControl(5), rig.menu);
+  const auto* update = dynamic_cast<const IBUpdateControlQM*>(rig.ui->GetControl(6));
+  ASSERT_NE(update, nullptr);
+  EXPECT_EQ(update->GetRECT().L, 65.0f);
+  EXPECT_EQ(update->GetRECT().T, 95.0f);
+  EXPECT_EQ(update->mCommandTag, kCmdCheckForUpdate);
+  EXPECT_STREQ(update->GetTooltip(), "Click to check for updates") << "its own, not the layout's";
+  // The menu button's tag is the only tag below the band switches'.
+  for (int tag = 0; tag < 5; ++tag)
+    EXPECT_EQ(rig.ui->GetControlWithTag(tag) != nullptr, tag == kCtrlTagInfoMenu) << tag;
+}
+
+TEST(EditorLayout, TheCornerResizerOnlyRescales)
+{
+  PlugEditorRig rig;
+  const auto* resizer = dynamic_cast<const IBCornerResizerControlQM*>(rig.ui->GetCornerResizer());
+  ASSERT_NE(resizer, nullptr);
+  EXPECT_EQ(rig.ui->mResizeMode, iplug::kResizeScale);
+  EXPECT_EQ(resizer->mSizeDoneTag, -1);
+  EXPECT_EQ(resizer->mSizeResetTag, -1);
+  EXPECT_EQ(resizer->mScaleDoneTag, kCmdGUIRescaled);
+  EXPECT_EQ(resizer->mScaleResetTag, kCmdResetGUIScale);
+  EXPECT_EQ(resizer->mDrawOffsetX, 0.0f);
+  EXPECT_EQ(resizer->mDrawOffsetY, 0.0f);
+  EXPECT_EQ(resizer->GetBitmap().N(), 2);
+
+  // A drag on it rescales the editor, and the plug-in takes the new scale.
+  const iplug::IRECT r = resizer->GetRECT();
+  rig.Clear();
+  rig.ui->OnMouseDown(r.MW(), r.MH(), iplug::IMouseMod(true, false));
+  rig.ui->OnMouseDrag(r.MW() * 1.5f, r.MH() * 1.5f, r.MW() * 0.5f, r.MH() * 0.5f,
+                      iplug::IMouseMod(true, false));
+  rig.ui->OnMouseUp(r.MW() * 1.5f, r.MH() * 1.5f, iplug::IMouseMod(true, false));
+  EXPECT_NEAR(rig.ui->GetDrawScale(), 1.5f, 1e-5f);
+  EXPECT_NEAR(rig.plug.mGUIScale.load(), 1.5, 1e-5);
+  EXPECT_NEAR(rig.plug.GetParam(kGUIScale)->Value(), 1.5, 1e-5);
+  EXPECT_FALSE(rig.host.Params().empty());
+  EXPECT_EQ(rig.host.Params().back().idx, kGUIScale);
+}
+
+TEST(EditorLayout, KeysReachTheShortcutsWhileKeyboardControlIsOn)
+{
+  PlugEditorRig rig;
+  rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q'));
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0) << "keyboard control is off";
+  rig.ClickMenuButton();
+  rig.Choose("Enable Keyboard Control");
+  rig.Choose("On");
+  rig.Clear();
+  EXPECT_TRUE(rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q')));
+  EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
+  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kLFMute}));
+  EXPECT_TRUE(rig.host.Params().empty()) << "shortcuts do not tell the host";
+}

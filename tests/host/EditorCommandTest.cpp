@@ -87,6 +87,10 @@ TEST_F(EditorCommand, APictureOfTheEditorAtScaleOneAndTwo)
     EXPECT_EQ(p.w, 548 * scale);
     EXPECT_EQ(p.h, 520 * scale);
     EXPECT_NE(p.At(47 * scale, 108 * scale) >> 24, 0u) << "the menu button";
+    int transparent = 0;
+    for (uint32_t px : p.px)
+      transparent += (px >> 24) != 0xFF;
+    EXPECT_EQ(transparent, 0) << "the background covers the editor";
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -407,4 +408,59 @@ TEST(ViewInterface, ARescaleFromTheMenuHappensOnTheTickAndTheSizeFollows)
   ASSERT_EQ(v.au.closeView(v.au.Self()), kTalvoNoErr);
   ASSERT_EQ(v.Open(0), kTalvoNoErr);
   EXPECT_EQ(v.w, 1096u);
+}
+
+TEST(ViewInterface, AHeadlessSessionReachesTheHostAndTheSavedState)
+{
+  ViewHost v;
+  ASSERT_TRUE(v.ok);
+  std::vector<uint32_t> told;
+  ASSERT_EQ(v.au.addPropertyListener(v.au.Self(), kTalvoProperty_ParameterValue, &CollectParams, &told),
+            kTalvoNoErr);
+  ASSERT_EQ(v.Open(0), kTalvoNoErr);
+
+  // Keyboard control on from the menu, then "q" mutes LF (a shortcut the host does not hear of).
+  ASSERT_EQ(v.au.Click(kMenuX, kMenuY), kTalvoNoErr);
+  ASSERT_TRUE(v.Choose("Enable Keyboard Control"));
+  ASSERT_TRUE(v.Choose("On"));
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyDown, 300, 300, 0, 'q'), kTalvoNoErr);
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyUp, 300, 300, 0, 'q'), kTalvoNoErr);
+  EXPECT_EQ(v.au.GetParam(9), 1.0) << "LF Mute";
+
+  // Tooltips off from the menu.
+  ASSERT_EQ(v.au.Click(kMenuX, kMenuY), kTalvoNoErr);
+  ASSERT_TRUE(v.Choose("Tooltips"));
+
+  // A drag on the corner handle rescales the editor by half again.
+  const float x0 = 539.0f, y0 = 511.0f;
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseMove, x0, y0), kTalvoNoErr);
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseDown, x0, y0, kTalvoViewModifier_Left), kTalvoNoErr);
+  TalvoViewEvent drag{
+      kTalvoViewEvent_MouseDrag, kTalvoViewModifier_Left, x0 * 1.5f, y0 * 1.5f, x0 * 0.5f, y0 * 0.5f, 0, 0};
+  ASSERT_EQ(v.au.viewEvent(v.au.Self(), &drag), kTalvoNoErr);
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseUp, x0 * 1.5f, y0 * 1.5f, kTalvoViewModifier_Left), kTalvoNoErr);
+  uint32_t w = 0, h = 0;
+  ASSERT_EQ(v.au.getViewSize(v.au.Self(), &w, &h), kTalvoNoErr);
+  EXPECT_EQ(w, 822u);
+  EXPECT_EQ(h, 780u);
+  ASSERT_EQ(v.Tick(), kTalvoNoErr);
+
+  ASSERT_GE(told.size(), 3u);
+  EXPECT_EQ(told[0], 29u) << "Enable Keyboard Control";
+  EXPECT_EQ(told[1], 1u) << "Toggle Tooltips";
+  for (size_t i = 2; i < told.size(); ++i)
+    EXPECT_EQ(told[i], 0u) << "GUI Scale, at each rescale of the drag";
+  EXPECT_EQ(std::count(told.begin(), told.end(), 9u), 0) << "not LF Mute";
+
+  ASSERT_EQ(v.au.closeView(v.au.Self()), kTalvoNoErr);
+  const std::vector<uint8_t> state = v.au.GetState();
+  ViewHost other;
+  ASSERT_TRUE(other.ok);
+  ASSERT_EQ(other.au.SetState(state), kTalvoNoErr);
+  EXPECT_EQ(other.au.GetParam(9), 1.0);
+  EXPECT_EQ(other.au.GetParam(1), 0.0);
+  EXPECT_EQ(other.au.GetParam(29), 1.0);
+  EXPECT_NEAR(other.au.GetParam(0), 1.5, 1e-6);
+  ASSERT_EQ(other.Open(0), kTalvoNoErr);
+  EXPECT_EQ(other.w, 822u) << "the restored state opens the editor at its scale";
 }

@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -226,6 +227,8 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   const IRECT tooltips = ItemBounds({"Tooltips"});
   const IRECT fixedScale = ItemBounds({"Fixed GUI Scale"});
   const IRECT scale150 = ItemBounds({"Fixed GUI Scale", "150%"});
+  const IRECT keyboard = ItemBounds({"Enable Keyboard Control"});
+  const IRECT keyboardOn = ItemBounds({"Enable Keyboard Control", "On"});
 
   Command talvo({"--state-out", state, "--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
@@ -235,9 +238,12 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
   EXPECT_EQ(person.Attributes(win).width, 548);
   EXPECT_EQ(person.Attributes(win).height, 520);
-  // The menu button drawn in the window.
+  // The editor drawn in the window (which starts black): the background where the menu's
+  // "Tooltips" will be, and the menu button.
+  ASSERT_TRUE(WaitFor(
+      [&]
+      { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != 0 && person.Pixel(win, 47, 108) != 0; }));
   const uint32_t background = person.Pixel(win, tooltips.MW(), tooltips.MH());
-  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != person.Pixel(win, 5, 5); }));
 
   // Open the menu, close it with Escape; open it again and switch tooltips off.
   person.Click(win, 47, 108);
@@ -252,6 +258,17 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }))
       << "the choice closed the menu";
 
+  // Keyboard control on from the menu's submenu, then "q" mutes LF.
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
+  person.MoveTo(win, keyboard.MW(), keyboard.MH());
+  const uint32_t besideMenu = person.Pixel(win, keyboardOn.MW(), keyboardOn.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, keyboardOn.MW(), keyboardOn.MH()) != besideMenu; }))
+      << "the submenu opened";
+  person.Click(win, keyboardOn.MW(), keyboardOn.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
+  person.Key(XK_q);
+
   // The fixed scale from the menu: the window follows the view's new size.
   person.Click(win, 47, 108);
   ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
@@ -262,10 +279,31 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_TRUE(WaitFor([&] { return person.Attributes(win).width == 822; }));
   EXPECT_EQ(person.Attributes(win).height, 780);
 
+  // The corner handle dragged back to where it was at scale 1: the window follows again.
+  person.MoveTo(win, 539 * 1.5f, 511 * 1.5f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  XTestFakeButtonEvent(person.dpy, 1, True, CurrentTime);
+  XSync(person.dpy, False);
+  for (int step = 1; step <= 10; ++step)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const float t = static_cast<float>(step) / 10.0f;
+    person.MoveTo(win, 539 * (1.5f - 0.5f * t), 511 * (1.5f - 0.5f * t));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  XTestFakeButtonEvent(person.dpy, 1, False, CurrentTime);
+  XSync(person.dpy, False);
+  // The drag's end is a whole pixel: the scale lands within a pixel or two of 1.
+  ASSERT_TRUE(WaitFor([&] { return std::abs(person.Attributes(win).width - 548) <= 2; }))
+      << person.Attributes(win).width;
+  EXPECT_LE(std::abs(person.Attributes(win).height - 520), 2);
+
   person.Close(win);
   ASSERT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
   EXPECT_EQ(StateValue(state, kToggleTooltips), 0.0);
-  EXPECT_EQ(StateValue(state, kGUIScale), 1.5);
+  EXPECT_EQ(StateValue(state, kEnableKeyboardControl), 1.0);
+  EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
+  EXPECT_NEAR(StateValue(state, kGUIScale), 1.0, 0.01);
   talvo_test::RemoveFolder(dir);
 }
 
