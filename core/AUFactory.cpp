@@ -1,5 +1,7 @@
 #include "core/AUFactory.h"
 
+#include "kit/IPlugAUView.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -68,6 +70,7 @@ TalvoStatus AUFactory::Close(void* self)
 TalvoMethod AUFactory::Lookup(int selector)
 {
   using iplug::IPlugAUMethods;
+  using iplug::IPlugAUViewMethods;
   switch (selector)
   {
   case kTalvoInitializeSelect:
@@ -100,6 +103,20 @@ TalvoMethod AUFactory::Lookup(int selector)
     return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::ScheduleParameters);
   case kTalvoRemovePropertyListenerWithUserDataSelect:
     return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::RemovePropertyListenerWithUserData);
+  case kTalvoIdleSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::Idle);
+  case kTalvoOpenViewSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::OpenView);
+  case kTalvoCloseViewSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::CloseView);
+  case kTalvoGetViewSizeSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::GetViewSize);
+  case kTalvoViewEventSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::ViewEvent);
+  case kTalvoReadViewPixelsSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::ReadViewPixels);
+  case kTalvoFindViewMenuItemSelect:
+    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::FindViewMenuItem);
   default:
     return nullptr;
   }

@@ -2,6 +2,8 @@
 
 #include "kit/WDLString.h"
 
+#include <string>
+
 class TALVO;
 
 // The plug-in's data folders and its settings file. A mixin without virtual operations; the
@@ -32,6 +34,26 @@ public:
   // carriage return included), value gets the integer and the result is true. Otherwise value is
   // left alone. An integer beyond the range of int gives INT_MIN or INT_MAX.
   static bool ReadIniLine(const char* piece, const char* key, int& value);
+
+  // Main thread, with the editor open (nothing otherwise): shows the about text (MakeAboutText
+  // with this build's date and time) in a message box captioned "About" with an OK button; returns
+  // when the user has closed it.
+  void ShowAbout();
+  // Main thread, with the editor open (nothing otherwise): opens the maker's version-check page in
+  // the browser and releases the mouse. The address is addressFormat with its two "%s" filled by
+  // productName (at most 255 characters, a final "nogpu" cut off) and version, "%%" giving "%",
+  // at most 1023 characters; any other "%" stays as it is.
+  void CheckForUpdate(const char* productName, const char* version, const char* addressFormat);
+
+  // Any thread: the 17 lines of the about text (each ending in "\n") for a build of buildDate
+  // ("Mmm dd yyyy", the day padded with a space) and buildTime ("hh:mm:ss"), with the plug-in's
+  // identity, the build's processor family, drawing library and window system, the host's display
+  // name, and the channels, latency, sample rate and block size as they are now.
+  std::string MakeAboutText(const char* buildDate, const char* buildTime) const;
+  // Any thread: the name the about box gives a host identifier; "Unknown" outside 1..60.
+  static const char* HostDisplayName(int host);
+  // Any thread: the processor family this build runs on ("INTEL", "ARM").
+  static const char* ProcessorFamily();
 
   TALVO* mPlug = nullptr;
   WDL_String mDataFolder; // application support + "/TALVO", no trailing separator

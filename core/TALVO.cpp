@@ -28,7 +28,7 @@ IPlugConfig MakeTALVOConfig()
   c.plugMinHeight = 260;
   c.plugMaxHeight = 1040;
   c.plugHostResize = false;
-  c.bundleID = "com.Quillmarsh.audiounit.TALVO";
+  c.bundleID = kTALVOBundleID;
   return c;
 }
 
@@ -68,6 +68,8 @@ TALVO::TALVO(const IPlugInstanceInfo& info) : IPlugAU(info, MakeTALVOConfig())
     // the file set. Only the editor's scale is taken now, so the first editor opens at it.
     LoadDefaultPreset(this, WDL_String(mAUFolder.Get()));
     mGUIScale = GetParam(kGUIScale)->Value();
+
+    InitPlugControls();
   }
   catch (...)
   {

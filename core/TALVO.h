@@ -96,11 +96,34 @@ enum EControlTags
 
 constexpr int kEditorWidth = 548;
 constexpr int kEditorHeight = 520;
+constexpr int kEditorFPS = 60;
+constexpr const char* kTALVOBundleID = "com.Quillmarsh.audiounit.TALVO";
+
+// The maker's web server (the build setting TALVO_WEB_SERVER: scheme and host, no trailing "/"),
+// and the address format of the update check on it (filled with the product name and version).
+#ifndef TALVO_WEB_SERVER
+#error "TALVO_WEB_SERVER is set by the build (CMake cache variable of the same name)"
+#endif
+constexpr const char* kMakerWebServer = TALVO_WEB_SERVER;
+constexpr const char* kVersionCheckAddressFormat =
+    TALVO_WEB_SERVER "/productversioncheck?product=%s&version=%s";
 
 // Any thread: the configuration handed to the kit, and the instance information the component
 // entry passes.
 IPlugConfig MakeTALVOConfig();
 IPlugInstanceInfo MakeTALVOInstanceInfo();
+
+namespace iplug
+{
+class IGraphics;
+}
+
+// Main thread: a new editor context on this platform (IGraphicsLinux) for delegate, width x height
+// logical units at fps and scale, finding its bitmaps and fonts in the bundle's resources
+// ("Resources/TALVO" beside the bundle). The caller owns it. Nothing in the plug-in calls it: the
+// plug-in's own make-graphics function does the same with its own values.
+iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int height, int fps,
+                               float scale);
 
 // The plug-in: one object per instance. Holds the engine (IEngine: the copies of the parameter
 // values that it reads and its state, by value), the other parameter copies, the extra (non-host)
@@ -213,6 +236,11 @@ public:
   using IMPlugPaths::mAUFolder;
   using IMPlugPaths::mDataFolder;
   using IMPlugPaths::mPlug;
+  // The about box and the update check (IMPlugPaths), run by OnIdle.
+  using IMPlugPaths::CheckForUpdate;
+  using IMPlugPaths::HostDisplayName;
+  using IMPlugPaths::MakeAboutText;
+  using IMPlugPaths::ShowAbout;
 
   // Any thread: the latency the plug-in wants the host to see.
   int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
@@ -256,8 +284,23 @@ public:
   // Defined in editor/, beside the key handler.
   bool HandleKeyShortcut(const IKeyPress& key, bool isUp);
 
-  // Main thread, every timer tick: runs the editor steps deferred from other threads.
+  // Main thread, every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
+  // brings the host's latency in line with the wanted one; runs the editor steps deferred from
+  // other threads; then, while the editor is open, the requests the handler only flagged: a
+  // resize to mGUIScale (left for a later tick while a popup menu is shown, opening or closing),
+  // the about box, the update check. Each flag is cleared before its work starts.
   void OnIdle() override;
+
+  // Constructing thread: installs the make-graphics function (MakeEditorGraphics) and the layout
+  // function (LayoutPlugControls), each capturing this object, in place of whatever the kit held.
+  void InitPlugControls();
+  // Main thread, the body of the make-graphics function: a new kEditorWidth x kEditorHeight
+  // context at kEditorFPS and mGUIScale, with the bundle's identifier and the resources subpath
+  // "TALVO". The kit owns it.
+  iplug::IGraphics* MakeEditorGraphics();
+  // Main thread, the body of the layout function: attaches the editor's controls to a new
+  // context; a context that already holds controls is left as it is. Defined in editor/.
+  void LayoutPlugControls(iplug::IGraphics* ui);
   // Main thread: the editor steps that changes on other threads left behind, in this order: the
   // shift-click tests and band-switch clears (each followed by the band gains), the tooltips, the
   // control states. With no editor open they are dropped (an opening editor starts from the

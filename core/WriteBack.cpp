@@ -82,11 +82,6 @@ void TALVO::OnUIClose()
   mUIOpen = false;
 }
 
-void TALVO::OnIdle()
-{
-  RunDeferredEditorSteps();
-}
-
 void TALVO::RunDeferredEditorSteps()
 {
   const uint32_t shiftClickTests = mDeferredShiftClickTests.exchange(0, std::memory_order_acquire);

@@ -3,6 +3,7 @@
 // The maker's control library: every control class the editor's layout builds.
 #include "editor/IBBitmapControlQM.h"
 #include "editor/IBCornerResizerControlQM.h"
+#include "editor/IBInfoMenuQM.h"
 #include "editor/IBKnobMultiControlQM.h"
 #include "editor/IBPopupMenuQM.h"
 #include "editor/IBRadioButtonsControl4.h"

@@ -3,8 +3,10 @@
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
 #include "host/OfflineHost.h"
+#include "host/ParamRequests.h"
 #include "host/ParamText.h"
 #include "host/PendingFile.h"
+#include "host/UserFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,9 +25,6 @@ namespace
 {
 // Frames are counted in a long; a change at a later frame than this is refused.
 constexpr double kMaxFrameCount = 9.0e18;
-// A state is a few kilobytes; the host hands a state property at most 4 GiB.
-constexpr off_t kMaxStateFileBytes = off_t{64} << 20;
-
 int BadUse(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
@@ -36,81 +35,6 @@ int Failed(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
   return 1;
-}
-
-// A state file: any file the user names, so a folder, a missing file or one that cannot be read is
-// told apart from a state the plug-in refuses.
-bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
-{
-  const std::string what = "cannot read state file '" + path + "': ";
-  // Without waiting for a writer, should the name be a pipe.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-  {
-    error = what + std::strerror(errno);
-    return false;
-  }
-  struct stat info;
-  const char* refusal = nullptr;
-  if (fstat(fd, &info) != 0)
-    refusal = std::strerror(errno);
-  else if (S_ISDIR(info.st_mode))
-    refusal = "it is a folder";
-  else if (!S_ISREG(info.st_mode))
-    refusal = "it is not a regular file";
-  else if (info.st_size > kMaxStateFileBytes)
-    refusal = "it is far larger than any state";
-  if (refusal)
-  {
-    error = what + refusal;
-    close(fd);
-    return false;
-  }
-  bytes.clear();
-  uint8_t buffer[65536];
-  for (;;)
-  {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-    {
-      error = what + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0)
-      break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  close(fd);
-  return true;
-}
-
-struct IResolvedChange
-{
-  double seconds;
-  int paramIdx;
-  double value;
-};
-
-bool ResolveChanges(const std::vector<IHostParam>& params, const std::vector<IParamRequest>& requests,
-                    std::vector<IResolvedChange>& out, std::string& error)
-{
-  for (const IParamRequest& request : requests)
-  {
-    const int idx = FindParamByName(params, request.name);
-    if (idx < 0)
-    {
-      error = "unknown parameter \"" + request.name + "\" (talvo params lists them)";
-      return false;
-    }
-    double value = 0.0;
-    if (!ParseParamValue(params[static_cast<size_t>(idx)], request.value, value, error))
-      return false;
-    out.push_back({request.seconds, idx, value});
-  }
-  return true;
 }
 
 void PrintSummary(long frames, double sampleRate, double wallSeconds)
@@ -297,6 +221,17 @@ std::string Usage()
          "      --state-out FILE             save the state after processing\n"
          "      --data-home DIR              folder used as the user's application data folder\n"
          "      --bundle PATH                the plug-in bundle to load (default: TALVO.so next to talvo)\n"
+         "  talvo editor [options]           open the plug-in's editor in a window (X11); closing the\n"
+         "                                   window saves the state to --state-out\n"
+         "      --state-in FILE, --state-out FILE, --set NAME=VALUE, --host NAME, --data-home DIR,\n"
+         "      --bundle PATH                as for process\n"
+         "      --scale S                    the editor's scale, 0.5 to 3.0\n"
+         "      --png OUT                    headless: a PNG of the editor (548 x 520 x scale) instead\n"
+         "      --do SCRIPT | --do-file F    with --png, events first; steps separated by ';': move X,Y;\n"
+         "                                   click X,Y [shift] [ctrl] [alt] [right]; dblclick X,Y;\n"
+         "                                   drag X0,Y0 X1,Y1 [STEPS]; wheel X,Y DELTA [shift] [ctrl];\n"
+         "                                   key C; type TEXT; enter; escape; wait MS; choose ITEM\n"
+         "                                   (logical coordinates, 548 x 520)\n"
          "  talvo params                     list the 34 host parameters\n"
          "  talvo demo [OUT]                 process a built-in demo signal (LF band soloed) to OUT\n"
          "                                   (default demo-out.wav)\n";

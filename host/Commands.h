@@ -8,6 +8,7 @@
 int RunProcess(const std::vector<std::string>& args);
 int RunParams(const std::vector<std::string>& args);
 int RunDemo(const std::vector<std::string>& args);
+int RunEditor(const std::vector<std::string>& args);
 
 // The usage text.
 std::string Usage();

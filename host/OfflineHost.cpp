@@ -1,6 +1,7 @@
 #include "host/OfflineHost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -204,6 +205,7 @@ IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideC
                                           std::vector<float>(static_cast<size_t>(mSetup.blockSize)));
   std::vector<TalvoParameterEvent> events;
   const long total = main.NFrames();
+  long ticksInRun = 0;
   size_t next = 0;
   for (long frame = 0; frame < total; frame += mSetup.blockSize)
   {
@@ -243,6 +245,17 @@ IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideC
     for (int c = 0; c < nOut; ++c)
       for (uint32_t i = 0; i < n; ++i)
         out.channels[static_cast<size_t>(c)][static_cast<size_t>(frame) + i] = list.buffers[c].data[i];
+
+    // The ticks a main loop would have made while this much audio played.
+    const long done = frame + static_cast<long>(n);
+    const long ticksDue = static_cast<long>(
+        std::floor(static_cast<double>(done) * 1000.0 / (IPluginInstance::kTickMs * main.sampleRate)));
+    for (; ticksInRun < ticksDue; ++ticksInRun, ++mNTicks)
+      if ((status = mInstance.Idle()) != kTalvoNoErr)
+      {
+        mError = "the plug-in failed its main-thread tick (status " + std::to_string(status) + ")";
+        return IAudioData{};
+      }
   }
   mSources[0] = mSources[1] = nullptr;
   return out;
@@ -257,4 +270,18 @@ bool IOfflineHost::SaveState(std::vector<uint8_t>& state)
 bool IOfflineHost::RestoreState(const std::vector<uint8_t>& state)
 {
   return mInstance.SetBytes(kTalvoProperty_ClassInfo, state) == kTalvoNoErr;
+}
+
+bool IOfflineHost::GetParameter(int paramIdx, double& value)
+{
+  if (paramIdx < 0 || static_cast<size_t>(paramIdx) >= mParams.size())
+    return false;
+  return mInstance.GetParameter(mParams[static_cast<size_t>(paramIdx)].id, value) == kTalvoNoErr;
+}
+
+bool IOfflineHost::Reinitialize()
+{
+  if (mInstance.Uninitialize() != kTalvoNoErr)
+    return false;
+  return mInstance.Initialize() == kTalvoNoErr;
 }

@@ -56,7 +56,9 @@ public:
   bool SetParameter(int paramIdx, double value);
 
   // Runs main (and the side chain, when connected) through the plug-in in blocks of the set-up's
-  // size. A change lands on its frame: it is scheduled at its offset in the block it falls in.
+  // size. Between blocks it makes the main-thread tick once for every 20 ms of audio processed
+  // so far, as a host's main loop would have meanwhile. A change lands on its frame: it is
+  // scheduled at its offset in the block it falls in.
   // changes must be sorted by frame; a change at or beyond the end is never applied. Returns the
   // outputs, as long as main; empty when a render failed.
   IAudioData Process(const IAudioData& main, const IAudioData* sideChain,
@@ -66,6 +68,18 @@ public:
   bool SaveState(std::vector<uint8_t>& state);
   // Restores a saved state. False when the plug-in refused it.
   bool RestoreState(const std::vector<uint8_t>& state);
+
+  // A parameter's current value as the plug-in has it.
+  bool GetParameter(int paramIdx, double& value);
+  // Uninitialises and initialises the instance again, as a host does after changing what the
+  // instance starts from: the plug-in takes every parameter's value afresh. False when the
+  // plug-in refused.
+  bool Reinitialize();
+  // The main-thread ticks made so far (Process makes them; a caller may make its own through
+  // Instance()).
+  long NTicks() const { return mNTicks; }
+  // The instance itself, for the requests this class does not wrap (the editor view, the tick).
+  IPluginInstance& Instance() { return mInstance; }
 
 private:
   bool Start();
@@ -81,6 +95,7 @@ private:
   std::string mError;
   std::vector<IHostParam> mParams;
   std::vector<IScheduledChange> mBlockChanges;
+  long mNTicks = 0;
 
   // What the input callback reads from during Process.
   const IAudioData* mSources[2] = {nullptr, nullptr};

@@ -77,7 +77,12 @@ bool IPluginInstance::Open(TalvoFactoryFunction factory, std::string& error)
   if (!find(mInitialize, kTalvoInitializeSelect) || !find(mUninitialize, kTalvoUninitializeSelect) ||
       !find(mGetPropertyInfo, kTalvoGetPropertyInfoSelect) || !find(mGetProperty, kTalvoGetPropertySelect) ||
       !find(mSetProperty, kTalvoSetPropertySelect) || !find(mSetParameter, kTalvoSetParameterSelect) ||
-      !find(mScheduleParameters, kTalvoScheduleParametersSelect) || !find(mRender, kTalvoRenderSelect))
+      !find(mScheduleParameters, kTalvoScheduleParametersSelect) || !find(mRender, kTalvoRenderSelect) ||
+      !find(mGetParameter, kTalvoGetParameterSelect) || !find(mIdle, kTalvoIdleSelect) ||
+      !find(mOpenView, kTalvoOpenViewSelect) || !find(mCloseView, kTalvoCloseViewSelect) ||
+      !find(mGetViewSize, kTalvoGetViewSizeSelect) || !find(mViewEvent, kTalvoViewEventSelect) ||
+      !find(mReadViewPixels, kTalvoReadViewPixelsSelect) ||
+      !find(mFindViewMenuItem, kTalvoFindViewMenuItemSelect))
   {
     std::free(block); // never opened, so only the factory's allocation exists
     error = "the plug-in lacks a request handler a host needs";
@@ -159,4 +164,20 @@ TalvoStatus IPluginInstance::Render(const TalvoTimeStamp& stamp, uint32_t nFrame
 {
   TalvoRenderActionFlags flags = 0;
   return mRender(mBlock, &flags, &stamp, 0, nFrames, &output);
+}
+
+TalvoStatus IPluginInstance::GetParameter(TalvoParameterID id, double& value)
+{
+  return mGetParameter(mBlock, id, kTalvoScope_Global, 0, &value);
+}
+
+TalvoStatus IPluginInstance::ReadViewPixels(std::vector<uint32_t>& pixels, uint32_t& pixelWidth,
+                                            uint32_t& pixelHeight)
+{
+  const TalvoStatus status = mReadViewPixels(mBlock, nullptr, 0, &pixelWidth, &pixelHeight);
+  if (status != kTalvoNoErr)
+    return status;
+  pixels.assign(static_cast<size_t>(pixelWidth) * pixelHeight, 0u);
+  return mReadViewPixels(mBlock, pixels.data(), static_cast<uint32_t>(pixels.size()), &pixelWidth,
+                         &pixelHeight);
 }

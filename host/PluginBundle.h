@@ -59,11 +59,34 @@ public:
   TalvoStatus GetParameterInfo(TalvoParameterID id, TalvoParameterInfo& info);
 
   TalvoStatus SetParameter(TalvoParameterID id, double value);
+  TalvoStatus GetParameter(TalvoParameterID id, double& value);
   TalvoStatus ScheduleParameters(const TalvoParameterEvent* events, uint32_t n)
   {
     return mScheduleParameters(mBlock, events, n);
   }
   TalvoStatus Render(const TalvoTimeStamp& stamp, uint32_t nFrames, TalvoBufferList& output);
+
+  // The main-thread tick, every kTickMs while the instance lives.
+  static constexpr int kTickMs = 20;
+  TalvoStatus Idle() { return mIdle(mBlock); }
+
+  // The editor view (kit/AUInterface.h): parent 0 opens it headless.
+  TalvoStatus OpenView(uint64_t parentWindow, uint32_t& pixelWidth, uint32_t& pixelHeight)
+  {
+    return mOpenView(mBlock, parentWindow, &pixelWidth, &pixelHeight);
+  }
+  TalvoStatus CloseView() { return mCloseView(mBlock); }
+  TalvoStatus GetViewSize(uint32_t& pixelWidth, uint32_t& pixelHeight)
+  {
+    return mGetViewSize(mBlock, &pixelWidth, &pixelHeight);
+  }
+  TalvoStatus ViewEvent(const TalvoViewEvent& event) { return mViewEvent(mBlock, &event); }
+  // The view's pixels (0xAARRGGBB, rows from the top) into pixels, resized to fit.
+  TalvoStatus ReadViewPixels(std::vector<uint32_t>& pixels, uint32_t& pixelWidth, uint32_t& pixelHeight);
+  TalvoStatus FindViewMenuItem(const char* text, float& x, float& y)
+  {
+    return mFindViewMenuItem(mBlock, text, &x, &y);
+  }
 
 private:
   void Close();
@@ -78,4 +101,12 @@ private:
   TalvoSetParameterProc mSetParameter = nullptr;
   TalvoScheduleParametersProc mScheduleParameters = nullptr;
   TalvoRenderProc mRender = nullptr;
+  TalvoGetParameterProc mGetParameter = nullptr;
+  TalvoIdleProc mIdle = nullptr;
+  TalvoOpenViewProc mOpenView = nullptr;
+  TalvoCloseViewProc mCloseView = nullptr;
+  TalvoGetViewSizeProc mGetViewSize = nullptr;
+  TalvoViewEventProc mViewEvent = nullptr;
+  TalvoReadViewPixelsProc mReadViewPixels = nullptr;
+  TalvoFindViewMenuItemProc mFindViewMenuItem = nullptr;
 };

@@ -19,6 +19,8 @@ int main(int argc, char** argv)
     return RunParams(args);
   if (command == "demo")
     return RunDemo(args);
+  if (command == "editor")
+    return RunEditor(args);
   if (command == "--help" || command == "-h" || command == "help")
   {
     std::fputs(Usage().c_str(), stdout);

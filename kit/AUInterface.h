@@ -19,7 +19,8 @@
  * Threads. This is the one statement of what a host may call from where; the plug-in's code
  * follows it.
  *   - Main thread: open, close, initialise, uninitialise, every property call, reset, adding and
- *     removing property listeners and render notifications. These come one at a time.
+ *     removing property listeners and render notifications, the main-thread tick and every call
+ *     of the editor view. These come one at a time.
  *   - Audio thread: render, and schedule parameters for the render that follows. One at a time.
  *   - Any thread: get parameter and set parameter, also beside each other and beside any call
  *     but open and close.
@@ -79,8 +80,15 @@ extern "C"
     kTalvoErr_BadComponentSelector = -17,   /* the component entry does not handle the selector */
     kTalvoErr_BadComponentParameters = -18, /* the component entry got too few argument words */
     kTalvoErr_Internal = -19,               /* memory exhausted or the plug-in failed inside a call */
-    kTalvoErr_ListFull = -20 /* a fixed-size list is full: the events scheduled for one block, the
+    kTalvoErr_ListFull = -20, /* a fixed-size list is full: the events scheduled for one block, the
                                 property listeners or the render notifications */
+    /* The editor view (see "The editor view" below). */
+    kTalvoErr_NoEditor = -21,            /* the plug-in offers no editor (its settings say HasUI=0) */
+    kTalvoErr_ViewNotOpen = -22,         /* the call needs the open view */
+    kTalvoErr_NoSuchMenuItem = -23,      /* no menu is shown, or the shown one has no such item */
+    kTalvoErr_InvalidViewEvent = -24,    /* unknown event type or modifier, or a number not finite */
+    kTalvoErr_InvalidParentWindow = -25, /* the parent window cannot be reached on the display */
+    kTalvoErr_NotMainThread = -26        /* a main-thread call from another thread */
   };
 
   /* ---- Request selectors, as the plug-in interface's lookup takes them. ---- */
@@ -100,7 +108,15 @@ extern "C"
     kTalvoAddRenderNotifySelect = 15,
     kTalvoRemoveRenderNotifySelect = 16,
     kTalvoScheduleParametersSelect = 17,
-    kTalvoRemovePropertyListenerWithUserDataSelect = 18
+    kTalvoRemovePropertyListenerWithUserDataSelect = 18,
+    /* The main-thread tick and the editor view, below. */
+    kTalvoIdleSelect = 64,
+    kTalvoOpenViewSelect = 65,
+    kTalvoCloseViewSelect = 66,
+    kTalvoGetViewSizeSelect = 67,
+    kTalvoViewEventSelect = 68,
+    kTalvoReadViewPixelsSelect = 69,
+    kTalvoFindViewMenuItemSelect = 70
   };
 
   /* ---- Scopes. Parameters and most properties live in the global scope, element 0. ---- */
@@ -349,6 +365,85 @@ extern "C"
   typedef TalvoStatus (*TalvoScheduleParametersProc)(void* self, const TalvoParameterEvent* events,
                                                      uint32_t numEvents);
 
+  /* ---- The main-thread tick. ----
+   * The host calls it on its main thread every 20 ms for the whole life of the instance, editor
+   * open or not (also with HasUI=0): it runs the plug-in's timer work (values that reached the
+   * editor's controls from other threads, the plug-in's idle tasks) and, with the view open, the
+   * view's window events and its redraw. */
+  typedef TalvoStatus (*TalvoIdleProc)(void* self);
+
+  /* ---- The editor view. ----
+   * On this platform the view is an X11 window. The host opens it as a child of a window of its
+   * own (the window's id on the display that $DISPLAY names), or with parent 0 headless: then the
+   * view draws into pixels the host reads back and takes its events from the host (ViewEvent).
+   * The view's pixel size is its logical size, 548 x 520, times its scale, rounded up; it changes
+   * only inside the tick or a view event (the person or the plug-in rescaled it), so a host that
+   * follows it reads the size after those calls and resizes the parent to it.
+   *
+   * Every view call is a main-thread call (kTalvoErr_NotMainThread from any other thread; the main
+   * thread is the one that opened the instance) and answers kTalvoErr_NoEditor while the plug-in
+   * offers no editor. Opening an open view and closing a closed one change nothing and answer 0.
+   * Closing the instance closes its view. */
+
+  /* Opens the view. The pixel size goes to the two out pointers, each of which may be null. A
+   * parent that is not a window on the display (or no display) gives
+   * kTalvoErr_InvalidParentWindow and no view. */
+  typedef TalvoStatus (*TalvoOpenViewProc)(void* self, uint64_t parentWindow, uint32_t* outPixelWidth,
+                                           uint32_t* outPixelHeight);
+  typedef TalvoStatus (*TalvoCloseViewProc)(void* self);
+  typedef TalvoStatus (*TalvoGetViewSizeProc)(void* self, uint32_t* outPixelWidth, uint32_t* outPixelHeight);
+
+  /* View events, in logical units (0..548 x 0..520 whatever the scale). They reach the view as its
+   * window's events would: a click is a move, a down and an up; a double-click is down, up,
+   * double-click, up. */
+  enum
+  {
+    kTalvoViewEvent_MouseMove = 1,   /* the pointer moved to (x, y) with no button held */
+    kTalvoViewEvent_MouseDown = 2,   /* a button (Left or Right in modifiers) pressed at (x, y) */
+    kTalvoViewEvent_MouseUp = 3,     /* released at (x, y) */
+    kTalvoViewEvent_MouseDrag = 4,   /* moved to (x, y) by (dx, dy) with the button held */
+    kTalvoViewEvent_DoubleClick = 5, /* the second press of a double-click at (x, y) */
+    kTalvoViewEvent_MouseWheel = 6,  /* the wheel turned by delta notches (+1 away from the user) */
+    kTalvoViewEvent_MouseOut = 7,    /* the pointer left the view */
+    kTalvoViewEvent_KeyDown = 8,     /* keysym pressed, the pointer at (x, y) */
+    kTalvoViewEvent_KeyUp = 9
+  };
+  enum
+  {
+    kTalvoViewModifier_Left = 1u << 0,
+    kTalvoViewModifier_Right = 1u << 1,
+    kTalvoViewModifier_Shift = 1u << 2,
+    kTalvoViewModifier_Control = 1u << 3,
+    kTalvoViewModifier_Alt = 1u << 4
+  };
+  typedef struct TalvoViewEvent
+  {
+    uint32_t type;      /* kTalvoViewEvent_... */
+    uint32_t modifiers; /* kTalvoViewModifier_...; a down, up, drag or double-click names its button */
+    float x;
+    float y;
+    float dx;
+    float dy;
+    float delta;
+    /* Key events: the X11 keysym of the key as Shift leaves it (Latin-1 characters are their own
+     * keysyms, other characters 0x01000000 + the code point; Return 0xFF0D, Escape 0xFF1B). */
+    uint32_t keysym;
+  } TalvoViewEvent;
+  typedef TalvoStatus (*TalvoViewEventProc)(void* self, const TalvoViewEvent* event);
+
+  /* Redraws what changed and copies the view's pixels, row after row from the top, one 0xAARRGGBB
+   * word each (straight alpha), into outPixels, which holds capacity words. The size always goes
+   * to outPixelWidth and outPixelHeight (neither may be null); a null outPixels asks only for the
+   * size, and a capacity below width x height gives kTalvoErr_InvalidPropertySize and copies
+   * nothing. */
+  typedef TalvoStatus (*TalvoReadViewPixelsProc)(void* self, uint32_t* outPixels, uint32_t capacity,
+                                                 uint32_t* outPixelWidth, uint32_t* outPixelHeight);
+
+  /* Where the item with this text (byte for byte) sits in the menu the view shows: the centre of
+   * the item, in logical units, in the deepest open submenu that has it. A separator or an item
+   * that cannot be chosen is not found. */
+  typedef TalvoStatus (*TalvoFindViewMenuItemProc)(void* self, const char* text, float* outX, float* outY);
+
   /* What the lookup returns: a handler, to be cast to the type of its selector before the call. */
   typedef void (*TalvoMethod)(void);
 
@@ -415,4 +510,5 @@ static_assert(sizeof(TalvoParameterEvent) == 32 && sizeof(TalvoTimeStamp) == 16,
 static_assert(sizeof(TalvoBuffer) == 16 && sizeof(TalvoBufferList) == 8 + 16 * kTalvoMaxBuffersPerList,
               "fixed-width records");
 static_assert(sizeof(TalvoComponentParameters) == 8 + 8 * kTalvoMaxComponentParams, "fixed-width records");
+static_assert(sizeof(TalvoViewEvent) == 32, "fixed-width records");
 #endif

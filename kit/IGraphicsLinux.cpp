@@ -4,6 +4,7 @@
 #include "kit/IPlugEditorDelegate.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -494,6 +495,14 @@ void IGraphicsLinux::PlatformSetCursor(ECursor cursor)
     return;
   XDefineCursor(mX->dpy, mX->win, cursor == ECursor::kSizeNWSE ? mX->sizeNWSE : mX->arrow);
   XFlush(mX->dpy);
+}
+
+bool IGraphicsLinux::PlatformOpenURL(const char* url)
+{
+  if (mX)
+    return IGraphics::PlatformOpenURL(url);
+  std::fprintf(stderr, "OpenURL: %s\n", url);
+  return false;
 }
 
 EMsgBoxResult IGraphicsLinux::PlatformMessageBox(const char* text, const char* caption, EMessageBoxType type)

@@ -19,10 +19,17 @@ namespace iplug
 // double-click. A key gives the text it types with no modifier but Shift when that is exactly one
 // character, else empty.
 //
+// Headless, the editor starts no program: an address OpenURL would open goes to standard error
+// as "OpenURL: <address>", as a message box does (caption and text).
+//
 // Main thread only.
 class IGraphicsLinux : public IGraphics
 {
 public:
+  // What this toolkit is made with: the drawing library and the window system.
+  static constexpr const char* kDrawingAPIName = "CAIRO";
+  static constexpr const char* kWindowSystemName = "X11";
+
   static constexpr unsigned long kDoubleClickMs = 400;
   static constexpr int kDoubleClickDistance = 4;
 
@@ -79,6 +86,7 @@ protected:
   void PlatformHideCursor(bool hide, bool lock) override;
   void PlatformSetCursor(ECursor cursor) override;
   EMsgBoxResult PlatformMessageBox(const char* text, const char* caption, EMessageBoxType type) override;
+  bool PlatformOpenURL(const char* url) override;
 
 private:
   struct X11;

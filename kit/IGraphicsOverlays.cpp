@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace iplug
 {
@@ -129,6 +130,26 @@ IRECT IPopupMenuControl::GetItemBounds(const IPopupMenu* menu, int itemIdx) cons
     if (p.menu == menu && itemIdx >= 0 && itemIdx < static_cast<int>(p.items.size()))
       return p.items[static_cast<size_t>(itemIdx)];
   return IRECT();
+}
+
+bool IPopupMenuControl::FindItem(const char* text, IRECT& bounds) const
+{
+  if (!IsShown() || !text)
+    return false;
+  for (int p = NPanels() - 1; p >= 0; --p)
+  {
+    const Panel& pan = mPanels[static_cast<size_t>(p)];
+    for (int i = 0; i < pan.menu->NItems(); ++i)
+    {
+      const IPopupMenu::Item* item = pan.menu->GetItem(i);
+      if (item->GetIsSeparator() || item->GetIsTitle() || !item->GetEnabled() ||
+          std::strcmp(item->GetText(), text) != 0)
+        continue;
+      bounds = pan.items[static_cast<size_t>(i)];
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IPopupMenuControl::IsHit(float, float) const

@@ -41,6 +41,9 @@ public:
   IRECT GetPanelBounds(int panel) const;
   IRECT GetItemBounds(const IPopupMenu* menu, int itemIdx) const;
   const IRECT& GetMenuBounds() const { return mBounds; }
+  // Where the item with text (byte for byte) is drawn, looking from the deepest open panel to the
+  // first: false when no menu is shown or no item there that can be chosen has that text.
+  bool FindItem(const char* text, IRECT& bounds) const;
 
   bool IsHit(float x, float y) const override;
   void OnMouseDown(float x, float y, const IMouseMod& mod) override;

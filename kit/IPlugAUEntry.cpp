@@ -1,4 +1,5 @@
 #include "kit/IPlugAU.h"
+#include "kit/IPlugAUView.h"
 
 #include <cstring>
 
@@ -15,6 +16,7 @@ public:
 
   bool Has(uint32_t n) const { return mParams.paramCount >= n && n <= kTalvoMaxComponentParams; }
   uint32_t U32(int i) const { return static_cast<uint32_t>(mParams.params[i]); }
+  uint64_t U64(int i) const { return mParams.params[i]; }
   int Int(int i) const { return static_cast<int>(static_cast<int64_t>(mParams.params[i])); }
   template <typename T> T* Ptr(int i) const
   {
@@ -42,7 +44,18 @@ uint32_t ArgCount(int selector)
   {
   case kTalvoInitializeSelect:
   case kTalvoUninitializeSelect:
+  case kTalvoIdleSelect:
+  case kTalvoCloseViewSelect:
     return 0;
+  case kTalvoViewEventSelect:
+    return 1;
+  case kTalvoGetViewSizeSelect:
+    return 2;
+  case kTalvoOpenViewSelect:
+  case kTalvoFindViewMenuItemSelect:
+    return 3;
+  case kTalvoReadViewPixelsSelect:
+    return 4;
   case kTalvoGetPropertyInfoSelect:
   case kTalvoGetPropertySelect:
   case kTalvoSetPropertySelect:
@@ -87,16 +100,39 @@ bool Handles(int selector)
   case kTalvoRemoveRenderNotifySelect:
   case kTalvoScheduleParametersSelect:
   case kTalvoRemovePropertyListenerWithUserDataSelect:
+  case kTalvoIdleSelect:
+  case kTalvoOpenViewSelect:
+  case kTalvoCloseViewSelect:
+  case kTalvoGetViewSizeSelect:
+  case kTalvoViewEventSelect:
+  case kTalvoReadViewPixelsSelect:
+  case kTalvoFindViewMenuItemSelect:
     return true;
   default:
     return false;
   }
 }
 
-TalvoStatus Dispatch(IPlugAUWrapper& w, int selector, const Args& a)
+TalvoStatus Dispatch(IPlugAU& plug, int selector, const Args& a)
 {
+  IPlugAUWrapper& w = plug.AUWrapper();
   switch (selector)
   {
+  case kTalvoIdleSelect:
+    return IPlugAUView::Idle(plug);
+  case kTalvoOpenViewSelect:
+    return IPlugAUView::OpenView(plug, a.U64(0), a.Ptr<uint32_t>(1), a.Ptr<uint32_t>(2));
+  case kTalvoCloseViewSelect:
+    return IPlugAUView::CloseView(plug);
+  case kTalvoGetViewSizeSelect:
+    return IPlugAUView::GetViewSize(plug, a.Ptr<uint32_t>(0), a.Ptr<uint32_t>(1));
+  case kTalvoViewEventSelect:
+    return IPlugAUView::ViewEvent(plug, a.Ptr<const TalvoViewEvent>(0));
+  case kTalvoReadViewPixelsSelect:
+    return IPlugAUView::ReadViewPixels(plug, a.Ptr<uint32_t>(0), a.U32(1), a.Ptr<uint32_t>(2),
+                                       a.Ptr<uint32_t>(3));
+  case kTalvoFindViewMenuItemSelect:
+    return IPlugAUView::FindViewMenuItem(plug, a.Ptr<const char>(0), a.Ptr<float>(1), a.Ptr<float>(2));
   case kTalvoInitializeSelect:
     return w.Initialize();
   case kTalvoUninitializeSelect:
@@ -175,7 +211,7 @@ TalvoStatus IPlugAU::IPlugAUEntry(TalvoComponentParameters* params, void* storag
         return kTalvoErr_BadComponentParameters;
       if (!storage)
         return kTalvoErr_NullPointer;
-      return Dispatch(static_cast<IPlugAU*>(storage)->AUWrapper(), selector, args);
+      return Dispatch(*static_cast<IPlugAU*>(storage), selector, args);
     }
   }
   catch (...)

@@ -174,7 +174,11 @@ const char* IPluginBase::GetAPIString() const
 // runs the tests.
 const char* IPluginBase::GetArchStr() const
 {
+#if defined(__aarch64__)
+  return "arm64";
+#else
   return "x64";
+#endif
 }
 
 void IPluginBase::SetHost(const char* hostName, int version)

@@ -41,6 +41,13 @@ public:
     addRenderNotify = Find<TalvoAddRenderNotifyProc>(kTalvoAddRenderNotifySelect);
     removeRenderNotify = Find<TalvoRemoveRenderNotifyProc>(kTalvoRemoveRenderNotifySelect);
     scheduleParameters = Find<TalvoScheduleParametersProc>(kTalvoScheduleParametersSelect);
+    idle = Find<TalvoIdleProc>(kTalvoIdleSelect);
+    openView = Find<TalvoOpenViewProc>(kTalvoOpenViewSelect);
+    closeView = Find<TalvoCloseViewProc>(kTalvoCloseViewSelect);
+    getViewSize = Find<TalvoGetViewSizeProc>(kTalvoGetViewSizeSelect);
+    viewEvent = Find<TalvoViewEventProc>(kTalvoViewEventSelect);
+    readViewPixels = Find<TalvoReadViewPixelsProc>(kTalvoReadViewPixelsSelect);
+    findViewMenuItem = Find<TalvoFindViewMenuItemProc>(kTalvoFindViewMenuItemSelect);
   }
 
   // An instance still open is closed; a block never opened is freed as the factory allocated it.
@@ -161,6 +168,38 @@ public:
     return value;
   }
 
+  // The editor view: one event, and the view's pixels (0xAARRGGBB rows) with their size.
+  TalvoStatus Event(uint32_t type, float x, float y, uint32_t modifiers = 0, uint32_t keysym = 0)
+  {
+    TalvoViewEvent e{};
+    e.type = type;
+    e.modifiers = modifiers;
+    e.x = x;
+    e.y = y;
+    e.keysym = keysym;
+    return viewEvent(mBlock, &e);
+  }
+  // A left click as the pointer makes it: over, down, up.
+  TalvoStatus Click(float x, float y, uint32_t modifiers = 0)
+  {
+    TalvoStatus s = Event(kTalvoViewEvent_MouseMove, x, y, modifiers);
+    if (s == kTalvoNoErr)
+      s = Event(kTalvoViewEvent_MouseDown, x, y, modifiers | kTalvoViewModifier_Left);
+    if (s == kTalvoNoErr)
+      s = Event(kTalvoViewEvent_MouseUp, x, y, modifiers | kTalvoViewModifier_Left);
+    return s;
+  }
+  std::vector<uint32_t> Pixels(uint32_t& w, uint32_t& h)
+  {
+    std::vector<uint32_t> pixels;
+    lastStatus = readViewPixels(mBlock, nullptr, 0, &w, &h);
+    if (lastStatus != kTalvoNoErr)
+      return pixels;
+    pixels.assign(static_cast<size_t>(w) * h, 0u);
+    lastStatus = readViewPixels(mBlock, pixels.data(), static_cast<uint32_t>(pixels.size()), &w, &h);
+    return pixels;
+  }
+
   // One block of nFrames: the input callbacks deliver input[bus][channel] from the block's start
   // frame (silence past their end); the output lands in output[channel], nFrames long.
   TalvoStatus RenderBlock(uint32_t nFrames)
@@ -193,6 +232,13 @@ public:
   TalvoAddRenderNotifyProc addRenderNotify = nullptr;
   TalvoRemoveRenderNotifyProc removeRenderNotify = nullptr;
   TalvoScheduleParametersProc scheduleParameters = nullptr;
+  TalvoIdleProc idle = nullptr;
+  TalvoOpenViewProc openView = nullptr;
+  TalvoCloseViewProc closeView = nullptr;
+  TalvoGetViewSizeProc getViewSize = nullptr;
+  TalvoViewEventProc viewEvent = nullptr;
+  TalvoReadViewPixelsProc readViewPixels = nullptr;
+  TalvoFindViewMenuItemProc findViewMenuItem = nullptr;
 
   std::vector<std::vector<float>> input[2];
   std::vector<std::vector<float>> output;

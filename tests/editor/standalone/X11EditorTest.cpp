@@ -2,6 +2,7 @@
 // display with -displayfd), a parent window made here as a host would, the editor opened as its
 // child, real pointer and key events sent with XTest, and the window's pixels read back.
 #include "tests/editor/EditorRig.h"
+#include "tests/editor/XvfbServer.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
@@ -25,64 +26,7 @@ extern char** environ;
 
 namespace
 {
-// Xvfb started for this process, ended with it.
-class Xvfb
-{
-public:
-  Xvfb()
-  {
-    int fds[2];
-    if (pipe(fds) != 0)
-      return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                     "0",    "800x700x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-      mPid = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    while (mPid && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    close(fds[0]);
-    if (!number.empty())
-    {
-      mDisplay = ":" + number;
-      setenv("DISPLAY", mDisplay.c_str(), 1);
-    }
-  }
-  ~Xvfb()
-  {
-    if (mPid > 0)
-    {
-      kill(mPid, SIGTERM);
-      int status = 0;
-      waitpid(mPid, &status, 0);
-    }
-  }
-  const std::string& Display() const { return mDisplay; }
-
-private:
-  pid_t mPid = 0;
-  std::string mDisplay;
-};
-
-Xvfb& Server()
-{
-  static Xvfb server;
-  return server;
-}
+using talvo_test::Server;
 
 // The host's side: its own connection, a top-level window the editor goes into.
 struct Host

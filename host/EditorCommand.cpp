@@ -1,0 +1,536 @@
+#include "host/EditorCommand.h"
+
+#include "host/Commands.h"
+#include "host/EditorScript.h"
+#include "host/EditorWindow.h"
+#include "host/OfflineHost.h"
+#include "host/ParamRequests.h"
+#include "host/PendingFile.h"
+#include "host/PngFile.h"
+#include "host/UserFile.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr off_t kMaxScriptFileBytes = off_t{1} << 20;
+constexpr uint32_t kKeysymReturn = 0xFF0D;
+constexpr uint32_t kKeysymEscape = 0xFF1B;
+
+int BadUse(const std::string& message)
+{
+  std::fprintf(stderr, "talvo: %s\n", message.c_str());
+  return 2;
+}
+
+int Failed(const std::string& message)
+{
+  std::fprintf(stderr, "talvo: %s\n", message.c_str());
+  return 1;
+}
+
+std::string StatusText(const char* what, TalvoStatus status)
+{
+  return std::string(what) + " (status " + std::to_string(status) + ")";
+}
+
+// The keysym of the key that types code point cp (Latin-1 keysyms are the characters themselves).
+uint32_t KeysymOf(uint32_t cp)
+{
+  return cp < 0x100 ? cp : 0x01000000u + cp;
+}
+
+// Sends a script's steps to the view as the pointer and keyboard of a person would make them,
+// with the tick after each step.
+class IScriptRunner
+{
+public:
+  explicit IScriptRunner(IPluginInstance& instance) : mInstance(instance) {}
+
+  // False with error set when a step failed; badUse tells a step that asked for something the
+  // editor does not show.
+  bool Run(const std::vector<IEditorStep>& steps, std::string& error, bool& badUse)
+  {
+    badUse = false;
+    for (const IEditorStep& step : steps)
+    {
+      if (!RunStep(step, error, badUse))
+        return false;
+      if (!Tick(error))
+        return false;
+    }
+    return true;
+  }
+
+  bool Tick(std::string& error)
+  {
+    const TalvoStatus status = mInstance.Idle();
+    if (status != kTalvoNoErr)
+    {
+      error = StatusText("the plug-in failed its main-thread tick", status);
+      return false;
+    }
+    return true;
+  }
+
+private:
+  static uint32_t Modifiers(int flags)
+  {
+    uint32_t m = 0;
+    if (flags & IEditorStep::kShift)
+      m |= kTalvoViewModifier_Shift;
+    if (flags & IEditorStep::kCtrl)
+      m |= kTalvoViewModifier_Control;
+    if (flags & IEditorStep::kAlt)
+      m |= kTalvoViewModifier_Alt;
+    return m;
+  }
+
+  bool Send(uint32_t type, uint32_t modifiers, float x, float y, float dx = 0.0f, float dy = 0.0f,
+            float delta = 0.0f, uint32_t keysym = 0)
+  {
+    TalvoViewEvent e{};
+    e.type = type;
+    e.modifiers = modifiers;
+    e.x = x;
+    e.y = y;
+    e.dx = dx;
+    e.dy = dy;
+    e.delta = delta;
+    e.keysym = keysym;
+    mStatus = mInstance.ViewEvent(e);
+    if (type != kTalvoViewEvent_KeyDown && type != kTalvoViewEvent_KeyUp && type != kTalvoViewEvent_MouseOut)
+    {
+      mX = x;
+      mY = y;
+    }
+    return mStatus == kTalvoNoErr;
+  }
+
+  bool Click(float x, float y, uint32_t modifiers)
+  {
+    return Send(kTalvoViewEvent_MouseMove, modifiers & ~kTalvoViewModifier_Left & ~kTalvoViewModifier_Right,
+                x, y) &&
+           Send(kTalvoViewEvent_MouseDown, modifiers, x, y) && Send(kTalvoViewEvent_MouseUp, modifiers, x, y);
+  }
+
+  bool Key(uint32_t keysym, uint32_t modifiers)
+  {
+    return Send(kTalvoViewEvent_KeyDown, modifiers, mX, mY, 0, 0, 0, keysym) &&
+           Send(kTalvoViewEvent_KeyUp, modifiers, mX, mY, 0, 0, 0, keysym);
+  }
+
+  bool TypeCharacter(uint32_t cp)
+  {
+    // An upper-case letter comes with Shift held, as from a keyboard.
+    const bool shifted = cp >= 'A' && cp <= 'Z';
+    return Key(KeysymOf(cp), shifted ? kTalvoViewModifier_Shift : 0);
+  }
+
+  bool RunStep(const IEditorStep& step, std::string& error, bool& badUse)
+  {
+    const uint32_t mods = Modifiers(step.flags);
+    bool ok = true;
+    switch (step.kind)
+    {
+    case IEditorStep::kMove:
+      ok = Send(kTalvoViewEvent_MouseMove, 0, step.x, step.y);
+      break;
+    case IEditorStep::kClick:
+      ok = Click(
+          step.x, step.y,
+          mods | ((step.flags & IEditorStep::kRight) ? kTalvoViewModifier_Right : kTalvoViewModifier_Left));
+      break;
+    case IEditorStep::kDoubleClick:
+      ok = Click(step.x, step.y, kTalvoViewModifier_Left) &&
+           Send(kTalvoViewEvent_DoubleClick, kTalvoViewModifier_Left, step.x, step.y) &&
+           Send(kTalvoViewEvent_MouseUp, kTalvoViewModifier_Left, step.x, step.y);
+      break;
+    case IEditorStep::kDrag:
+    {
+      ok = Send(kTalvoViewEvent_MouseMove, 0, step.x, step.y) &&
+           Send(kTalvoViewEvent_MouseDown, kTalvoViewModifier_Left, step.x, step.y);
+      float px = step.x, py = step.y;
+      for (int i = 1; ok && i <= step.steps; ++i)
+      {
+        const float t = static_cast<float>(i) / static_cast<float>(step.steps);
+        const float nx = step.x + (step.x1 - step.x) * t;
+        const float ny = step.y + (step.y1 - step.y) * t;
+        ok = Send(kTalvoViewEvent_MouseDrag, kTalvoViewModifier_Left, nx, ny, nx - px, ny - py);
+        px = nx;
+        py = ny;
+      }
+      ok = ok && Send(kTalvoViewEvent_MouseUp, kTalvoViewModifier_Left, step.x1, step.y1);
+      break;
+    }
+    case IEditorStep::kWheel:
+      ok = Send(kTalvoViewEvent_MouseMove, 0, step.x, step.y) &&
+           Send(kTalvoViewEvent_MouseWheel, mods, step.x, step.y, 0, 0, step.delta);
+      break;
+    case IEditorStep::kKey:
+    case IEditorStep::kType:
+      for (uint32_t cp : step.codePoints)
+        ok = ok && TypeCharacter(cp);
+      break;
+    case IEditorStep::kEnter:
+      ok = Key(kKeysymReturn, 0);
+      break;
+    case IEditorStep::kEscape:
+      ok = Key(kKeysymEscape, 0);
+      break;
+    case IEditorStep::kWait:
+    {
+      // Real time passes (tooltips and the frame rate follow the clock), the ticks on their beat.
+      const auto end = Clock::now() + std::chrono::milliseconds(step.ms);
+      for (auto now = Clock::now(); now < end; now = Clock::now())
+      {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(end - now, std::chrono::milliseconds(IPluginInstance::kTickMs)));
+        if (!Tick(error))
+          return false;
+      }
+      return true;
+    }
+    case IEditorStep::kChoose:
+    {
+      float x = 0.0f, y = 0.0f;
+      const TalvoStatus status = mInstance.FindViewMenuItem(step.text.c_str(), x, y);
+      if (status == kTalvoErr_NoSuchMenuItem)
+      {
+        badUse = true;
+        error =
+            "script step '" + step.source + "': the editor shows no menu with the item '" + step.text + "'";
+        return false;
+      }
+      if (status != kTalvoNoErr)
+      {
+        error = StatusText("the plug-in could not look up a menu item", status);
+        return false;
+      }
+      ok = Click(x, y, kTalvoViewModifier_Left);
+      break;
+    }
+    }
+    if (!ok)
+      error = "script step '" + step.source + "': " + StatusText("the view refused an event", mStatus);
+    return ok;
+  }
+
+  IPluginInstance& mInstance;
+  TalvoStatus mStatus = kTalvoNoErr;
+  float mX = 0.0f;
+  float mY = 0.0f;
+};
+
+bool ParseScale(const std::string& text, double& out)
+{
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(v) || v < kMinEditorScale || v > kMaxEditorScale)
+    return false;
+  out = v;
+  return true;
+}
+
+std::string NoEditorMessage(TalvoStatus status)
+{
+  if (status == kTalvoErr_NoEditor)
+    return "the plug-in offers no editor (its settings file plugin.ini sets HasUI=0)";
+  return StatusText("the plug-in could not open its editor", status);
+}
+
+// The saved state, written to a pending file for path (nothing when path is empty).
+bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file, std::string& error)
+{
+  if (path.empty())
+    return true;
+  std::vector<uint8_t> state;
+  if (!host.SaveState(state))
+  {
+    error = "the plug-in gave no state to write to '" + path + "'";
+    return false;
+  }
+  if (!WritePending(file, path, state.data(), state.size(), error))
+  {
+    error = "cannot write state file: " + error;
+    return false;
+  }
+  return true;
+}
+
+// No file the command writes may be one it reads or the other one it writes. A state read and
+// saved again to the same file is fine: it is read before anything is written. Empty when apart.
+std::string SameFileConflict(const IEditorOptions& options)
+{
+  struct Named
+  {
+    const char* role;
+    const std::string* path;
+    bool written;
+  };
+  const Named files[] = {{"--state-in", &options.stateIn, false},
+                         {"--do-file", &options.scriptFile, false},
+                         {"--png", &options.png, true},
+                         {"--state-out", &options.stateOut, true}};
+  for (size_t i = 0; i < std::size(files); ++i)
+    for (size_t j = i + 1; j < std::size(files); ++j)
+    {
+      const Named& a = files[i];
+      const Named& b = files[j];
+      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
+          (a.path == &options.stateIn && b.path == &options.stateOut))
+        continue;
+      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
+        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
+               *b.path + "')";
+    }
+  for (const std::string* path : {&options.png, &options.stateOut})
+  {
+    struct stat info;
+    if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      return "'" + *path + "' is a folder; name a file to write";
+  }
+  return std::string();
+}
+
+int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps)
+{
+  IPluginInstance& instance = host.Instance();
+  uint32_t w = 0, h = 0;
+  TalvoStatus status = instance.OpenView(0, w, h);
+  if (status != kTalvoNoErr)
+    return Failed(NoEditorMessage(status));
+  IScriptRunner runner(instance);
+  std::string error;
+  bool badUse = false;
+  if (!runner.Run(steps, error, badUse) || !runner.Tick(error))
+    return badUse ? BadUse(error) : Failed(error);
+
+  std::vector<uint32_t> pixels;
+  if ((status = instance.ReadViewPixels(pixels, w, h)) != kTalvoNoErr)
+    return Failed(StatusText("the plug-in gave no picture of its editor", status));
+  instance.CloseView();
+  std::vector<uint8_t> png;
+  if (!EncodePNG(pixels, static_cast<int>(w), static_cast<int>(h), png))
+    return Failed("cannot encode the picture of the editor");
+  // Both files are written first; they replace the real ones only once both are.
+  IPendingFile pngFile, stateFile;
+  if (!WritePending(pngFile, options.png, png.data(), png.size(), error))
+    return Failed("cannot write the picture: " + error);
+  if (!WriteState(host, options.stateOut, stateFile, error))
+    return Failed(error);
+  if (!pngFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
+    return Failed(error);
+  return 0;
+}
+
+int RunWindow(IOfflineHost& host, const IEditorOptions& options)
+{
+  IPluginInstance& instance = host.Instance();
+  IEditorWindow window;
+  std::string error;
+  if (!window.Create(1, 1, error))
+    return Failed(error);
+  uint32_t w = 0, h = 0;
+  TalvoStatus status = instance.OpenView(window.Id(), w, h);
+  if (status != kTalvoNoErr)
+    return Failed(NoEditorMessage(status));
+  window.SetSize(static_cast<int>(w), static_cast<int>(h));
+  window.Show();
+
+  // The main loop: the window's events as they come, the tick every 20 ms, the window following
+  // the view's size after each tick.
+  const auto period = std::chrono::milliseconds(IPluginInstance::kTickMs);
+  auto nextTick = Clock::now();
+  while (!window.CloseRequested())
+  {
+    const auto now = Clock::now();
+    if (now >= nextTick)
+    {
+      if ((status = instance.Idle()) != kTalvoNoErr)
+      {
+        instance.CloseView();
+        return Failed(StatusText("the plug-in failed its main-thread tick", status));
+      }
+      nextTick += period;
+      if (nextTick < now)
+        nextTick = now + period;
+      uint32_t nw = 0, nh = 0;
+      if (instance.GetViewSize(nw, nh) == kTalvoNoErr && (nw != w || nh != h))
+      {
+        w = nw;
+        h = nh;
+        window.SetSize(static_cast<int>(w), static_cast<int>(h));
+      }
+      continue;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count();
+    window.Wait(static_cast<int>(wait) + 1);
+  }
+  instance.CloseView();
+  IPendingFile stateFile;
+  if (!WriteState(host, options.stateOut, stateFile, error) ||
+      (!options.stateOut.empty() && !stateFile.Commit(error)))
+    return Failed(error);
+  return 0;
+}
+} // namespace
+
+bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& options, std::string& error)
+{
+  bool hasDo = false, hasDoFile = false;
+  for (size_t i = 0; i < args.size(); ++i)
+  {
+    const std::string& arg = args[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0)
+    {
+      error = "editor takes no file names, got '" + arg + "'";
+      return false;
+    }
+    if (i + 1 >= args.size())
+    {
+      error = "option " + arg + " needs a value";
+      return false;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--set")
+    {
+      IParamRequest request;
+      if (!SplitAssignment(value, request.name, request.value))
+      {
+        error = "--set expects NAME=VALUE, got '" + value + "'";
+        return false;
+      }
+      options.changes.push_back(request);
+    }
+    else if (arg == "--scale")
+    {
+      if (!ParseScale(value, options.scale))
+      {
+        error = "--scale accepts 0.5 to 3.0, got '" + value + "'";
+        return false;
+      }
+    }
+    else if (arg == "--png")
+      options.png = value;
+    else if (arg == "--do")
+    {
+      options.script = value;
+      hasDo = true;
+    }
+    else if (arg == "--do-file")
+    {
+      options.scriptFile = value;
+      hasDoFile = true;
+    }
+    else if (arg == "--host")
+      options.host = value;
+    else if (arg == "--state-in")
+      options.stateIn = value;
+    else if (arg == "--state-out")
+      options.stateOut = value;
+    else if (arg == "--data-home")
+      options.dataHome = value;
+    else if (arg == "--bundle")
+      options.bundle = value;
+    else
+    {
+      error =
+          "unknown option " + arg +
+          " (accepted: --state-in, --state-out, --set, --host, --data-home, --bundle, --scale, --png, --do, "
+          "--do-file)";
+      return false;
+    }
+  }
+  if (hasDo && hasDoFile)
+  {
+    error = "--do and --do-file cannot be given together";
+    return false;
+  }
+  if ((hasDo || hasDoFile) && options.png.empty())
+  {
+    error = "--do and --do-file drive the headless editor and need --png OUT";
+    return false;
+  }
+  options.hasScript = hasDo || hasDoFile;
+  return true;
+}
+
+int RunEditor(const std::vector<std::string>& args)
+{
+  IEditorOptions options;
+  std::string error;
+  if (!ParseEditorOptions(args, options, error))
+    return BadUse(error + "\n" + Usage());
+
+  error = SameFileConflict(options);
+  if (!error.empty())
+    return BadUse(error);
+
+  std::vector<IEditorStep> steps;
+  if (options.hasScript)
+  {
+    std::string script = options.script;
+    if (!options.scriptFile.empty())
+    {
+      std::vector<uint8_t> bytes;
+      if (!ReadUserFile(options.scriptFile, kMaxScriptFileBytes, "script file",
+                        "it is far larger than any script", bytes, error))
+        return BadUse(error);
+      script.assign(bytes.begin(), bytes.end());
+    }
+    if (!ParseEditorScript(script, steps, error))
+      return BadUse(error);
+  }
+
+  if (!options.dataHome.empty())
+    setenv("XDG_DATA_HOME", options.dataHome.c_str(), 1);
+
+  IHostSetup setup;
+  if (!options.host.empty())
+    setup.hostName = options.host;
+  setup.bundle = options.bundle;
+  IOfflineHost host(setup);
+  if (!host.IsReady())
+    return host.FormatRefused() ? BadUse(host.Error()) : Failed(host.Error());
+
+  std::vector<IResolvedChange> changes;
+  if (!ResolveChanges(host.Params(), options.changes, changes, error))
+    return BadUse(error);
+  int scaleIdx = -1;
+  if (options.scale > 0.0 && (scaleIdx = FindParamByName(host.Params(), "GUI Scale")) < 0)
+    return Failed("the plug-in has no \"GUI Scale\" parameter");
+
+  if (!options.stateIn.empty())
+  {
+    std::vector<uint8_t> state;
+    if (!ReadStateFile(options.stateIn, state, error))
+      return BadUse(error);
+    if (!host.RestoreState(state))
+      return BadUse("state file '" + options.stateIn +
+                    "' is damaged or not a TALVO state; the state was not restored");
+  }
+
+  // The host's own values, then the instance initialised again so that the plug-in starts from
+  // them: the editor's scale is one the host cannot change while the instance runs.
+  for (const IResolvedChange& change : changes)
+    if (!host.SetParameter(change.paramIdx, change.value))
+      return Failed("the plug-in refused a value of \"" +
+                    host.Params()[static_cast<size_t>(change.paramIdx)].name + "\"");
+  if (scaleIdx >= 0 && !host.SetParameter(scaleIdx, options.scale))
+    return Failed("the plug-in refused the scale");
+  if ((!changes.empty() || scaleIdx >= 0) && !host.Reinitialize())
+    return Failed("the plug-in failed to initialise again");
+
+  if (!options.png.empty())
+    return RunPicture(host, options, steps);
+  return RunWindow(host, options);
+}

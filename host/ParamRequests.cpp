@@ -1,0 +1,20 @@
+#include "host/ParamRequests.h"
+
+bool ResolveChanges(const std::vector<IHostParam>& params, const std::vector<IParamRequest>& requests,
+                    std::vector<IResolvedChange>& out, std::string& error)
+{
+  for (const IParamRequest& request : requests)
+  {
+    const int idx = FindParamByName(params, request.name);
+    if (idx < 0)
+    {
+      error = "unknown parameter \"" + request.name + "\" (talvo params lists them)";
+      return false;
+    }
+    double value = 0.0;
+    if (!ParseParamValue(params[static_cast<size_t>(idx)], request.value, value, error))
+      return false;
+    out.push_back({request.seconds, idx, value});
+  }
+  return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Files the user names for the talvo command to read: any path at all, so a folder, a missing
+// file, a pipe or a file far too large is told apart from content the plug-in refuses.
+
+// The whole of a regular file of at most maxBytes. False, with "cannot read <kind> '<path>': why"
+// in error, otherwise; tooLarge says why for a file beyond maxBytes.
+bool ReadUserFile(const std::string& path, off_t maxBytes, const char* kind, const char* tooLarge,
+                  std::vector<uint8_t>& bytes, std::string& error);
+
+// A state file: a state is a few kilobytes (the host hands a state property at most 4 GiB).
+constexpr off_t kMaxStateFileBytes = off_t{64} << 20;
+bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

@@ -1,0 +1,80 @@
+#pragma once
+
+// A display server of the test program's own: Xvfb on a free display (it picks one with
+// -displayfd), started at the first use, $DISPLAY pointed at it, ended with the program.
+//
+//   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace talvo_test
+{
+// Xvfb started for this process, ended with it.
+class Xvfb
+{
+public:
+  Xvfb()
+  {
+    int fds[2];
+    if (pipe(fds) != 0)
+      return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1280x1100x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+      mPid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (mPid && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number += c;
+    close(fds[0]);
+    if (!number.empty())
+    {
+      mDisplay = ":" + number;
+      setenv("DISPLAY", mDisplay.c_str(), 1);
+    }
+  }
+  ~Xvfb()
+  {
+    if (mPid > 0)
+    {
+      kill(mPid, SIGTERM);
+      int status = 0;
+      waitpid(mPid, &status, 0);
+    }
+  }
+  const std::string& Display() const { return mDisplay; }
+
+private:
+  pid_t mPid = 0;
+  std::string mDisplay;
+};
+
+inline Xvfb& Server()
+{
+  static Xvfb server;
+  return server;
+}
+} // namespace talvo_test

@@ -1,0 +1,287 @@
+// `talvo editor`: the headless picture with its event scripts, the saved state, and bad use.
+
+#include "host/OfflineHost.h"
+#include "tests/host/CommandFixture.h"
+
+#include <cairo.h>
+
+#include <filesystem>
+
+#include <fstream>
+
+#ifndef TALVO_BUNDLE
+#error "the editor command tests need the path of the bundle"
+#endif
+
+namespace
+{
+// A PNG's pixels as 0xAARRGGBB (premultiplied, as Cairo holds them; the editor's are opaque
+// where it draws).
+struct Picture
+{
+  int w = 0;
+  int h = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + x]; }
+};
+
+Picture Load(const std::string& path)
+{
+  Picture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS)
+  {
+    cairo_surface_flush(s);
+    p.w = cairo_image_surface_get_width(s);
+    p.h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < p.h; ++y)
+      for (int x = 0; x < p.w; ++x)
+        p.px.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+// How many pixels of the rectangle differ between two pictures of one size.
+int Differing(const Picture& a, const Picture& b, int l, int t, int r, int bottom)
+{
+  int n = 0;
+  for (int y = t; y < bottom; ++y)
+    for (int x = l; x < r; ++x)
+      n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+} // namespace
+
+class EditorCommand : public TalvoCommand
+{
+protected:
+  // The value a state file gives a parameter, read back the way a host would.
+  double StateValue(const std::string& file, int paramIdx)
+  {
+    std::ifstream in(Path(file), std::ios::binary);
+    const std::vector<uint8_t> state{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    IHostSetup setup;
+    setup.bundle = TALVO_BUNDLE;
+    IOfflineHost host(setup);
+    double value = -1.0;
+    EXPECT_TRUE(host.IsReady()) << host.Error();
+    EXPECT_TRUE(host.RestoreState(state));
+    EXPECT_TRUE(host.GetParameter(paramIdx, value));
+    return value;
+  }
+};
+
+TEST_F(EditorCommand, APictureOfTheEditorAtScaleOneAndTwo)
+{
+  for (int scale : {1, 2})
+  {
+    SCOPED_TRACE(scale);
+    const std::string png = "editor" + std::to_string(scale) + ".png";
+    const CommandResult r = Run("editor --png '" + Path(png) + "' --scale " + std::to_string(scale));
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    const Picture p = Load(Path(png));
+    EXPECT_EQ(p.w, 548 * scale);
+    EXPECT_EQ(p.h, 520 * scale);
+    EXPECT_NE(p.At(47 * scale, 108 * scale) >> 24, 0u) << "the menu button";
+    int transparent = 0;
+    for (uint32_t px : p.px)
+      transparent += (px >> 24) != 0xFF;
+    EXPECT_EQ(transparent, 0) << "the background covers the editor";
+  }
+}
+
+TEST_F(EditorCommand, ScriptStepsReachTheEditorBeforeThePictureIsTaken)
+{
+  ASSERT_EQ(Run("editor --png '" + Path("plain.png") + "'").status, 0);
+  const CommandResult hover = Run("editor --png '" + Path("hover.png") + "' --do 'move 47,108'");
+  ASSERT_EQ(hover.status, 0) << hover.errors;
+  const CommandResult menu = Run("editor --png '" + Path("menu.png") + "' --do 'click 47,108'");
+  ASSERT_EQ(menu.status, 0) << menu.errors;
+  const CommandResult closed =
+      Run("editor --png '" + Path("closed.png") + "' --do 'click 47,108; escape; move 47,108'");
+  ASSERT_EQ(closed.status, 0) << closed.errors;
+  const Picture plain = Load(Path("plain.png")), hovered = Load(Path("hover.png")),
+                shown = Load(Path("menu.png")), gone = Load(Path("closed.png"));
+  EXPECT_GT(Differing(plain, hovered, 34, 95, 60, 121), 20) << "the hover frame";
+  EXPECT_EQ(Differing(plain, hovered, 100, 150, 300, 500), 0);
+  EXPECT_GT(Differing(hovered, shown, 40, 130, 280, 500), 5000) << "the menu below the button";
+  EXPECT_EQ(Differing(hovered, gone, 0, 0, 548, 520), 0) << "Escape closed it";
+}
+
+TEST_F(EditorCommand, MenuChoicesChangeTheStateAndTheScale)
+{
+  const CommandResult r = Run("editor --png '" + Path("big.png") + "' --state-out '" + Path("s.state") +
+                              "' --do 'click 47,108; choose Tooltips; click 47,108; choose Enable Keyboard "
+                              "Control; choose On; click 47,108; choose Fixed GUI Scale; choose 150%'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const Picture p = Load(Path("big.png"));
+  EXPECT_EQ(p.w, 822);
+  EXPECT_EQ(p.h, 780);
+  EXPECT_EQ(StateValue("s.state", 1), 0.0) << "Toggle Tooltips";
+  EXPECT_EQ(StateValue("s.state", 29), 1.0) << "Enable Keyboard Control";
+  EXPECT_EQ(StateValue("s.state", 0), 1.5) << "GUI Scale";
+
+  // The state opens the next editor at its scale; --scale overrides it.
+  ASSERT_EQ(Run("editor --png '" + Path("again.png") + "' --state-in '" + Path("s.state") + "'").status, 0);
+  EXPECT_EQ(Load(Path("again.png")).w, 822);
+  ASSERT_EQ(
+      Run("editor --png '" + Path("one.png") + "' --state-in '" + Path("s.state") + "' --scale 1").status, 0);
+  EXPECT_EQ(Load(Path("one.png")).w, 548);
+  // So does a host's "GUI Scale".
+  ASSERT_EQ(Run("editor --png '" + Path("set.png") + "' --set 'GUI Scale=0.5'").status, 0);
+  EXPECT_EQ(Load(Path("set.png")).w, 274);
+}
+
+TEST_F(EditorCommand, TheHeadlessEditorStartsNoProgramAndWritesWhatItWouldShow)
+{
+  const CommandResult r = Run("editor --png '" + Path("p.png") +
+                              "' --host Reaper --do 'click 47,108; choose About ...; click 47,108; choose "
+                              "Changelog ...; click 47,108; choose Check for update ...; wait 30'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.errors.find("About\nManufacturer: Quillmarsh\n"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("Host: Reaper\n"), std::string::npos) << r.errors;
+  EXPECT_NE(r.errors.find("OpenURL: https://quillmarsh.example/products/TALVO#Changelog\n"),
+            std::string::npos);
+  EXPECT_NE(
+      r.errors.find("OpenURL: https://quillmarsh.example/productversioncheck?product=TALVO&version=2.7.7\n"),
+      std::string::npos);
+}
+
+TEST_F(EditorCommand, WaitLetsTheTooltipAppear)
+{
+  ASSERT_EQ(Run("editor --png '" + Path("moved.png") + "' --do 'move 47,108'").status, 0);
+  const CommandResult r = Run("editor --png '" + Path("waited.png") + "' --do 'move 47,108; wait 700'");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const Picture moved = Load(Path("moved.png")), waited = Load(Path("waited.png"));
+  EXPECT_GT(Differing(moved, waited, 0, 0, 548, 520), 100) << "the tooltip of the menu button";
+  EXPECT_EQ(Differing(moved, waited, 34, 95, 60, 108), 0) << "the button itself is as it was";
+}
+
+TEST_F(EditorCommand, EveryStepFormIsTaken)
+{
+  const CommandResult r =
+      Run("editor --png '" + Path("all.png") +
+          "' --do 'move 1,2; click 3.5,4 shift ctrl alt; click 5,6 right; dblclick 7,8; "
+          "drag 10,10 20,30; drag 10,10 20,30 3; wheel 9,9 -1.5 shift ctrl; key q; key Q; "
+          "type hi there; enter; escape; wait 0;;'");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(Exists("all.png"));
+  // From a file, one step a line.
+  {
+    std::ofstream script(Path("script.txt"));
+    script << "click 47,108\nchoose Tooltips\n";
+  }
+  const CommandResult f = Run("editor --png '" + Path("f.png") + "' --state-out '" + Path("f.state") +
+                              "' --do-file '" + Path("script.txt") + "'");
+  ASSERT_EQ(f.status, 0) << f.errors;
+  EXPECT_EQ(StateValue("f.state", 1), 0.0);
+}
+
+TEST_F(EditorCommand, ABadStepIsBadUseAndNothingIsWritten)
+{
+  const char* const bad[] = {"clack 1,2",
+                             "click",
+                             "click 1",
+                             "click a,b",
+                             "click 1,2 middle",
+                             "click 1,2 shift shift",
+                             "click nan,2",
+                             "click 1e9,2",
+                             "move 1,2,3",
+                             "move 1,2 3",
+                             "dblclick 1,2 shift",
+                             "drag 1,2",
+                             "drag 1,2 3,4 0",
+                             "drag 1,2 3,4 1001",
+                             "drag 1,2 3,4 5 6",
+                             "wheel 1,2",
+                             "wheel 1,2 x",
+                             "wheel 1,2 1 right",
+                             "key",
+                             "key ab",
+                             "type",
+                             "enter now",
+                             "wait",
+                             "wait -5",
+                             "wait 60001",
+                             "wait 1.5",
+                             "choose",
+                             "click 47,108; choose No Such Item",
+                             "choose Tooltips"};
+  for (const char* script : bad)
+  {
+    SCOPED_TRACE(script);
+    const CommandResult r = Run("editor --png '" + Path("bad.png") + "' --state-out '" + Path("bad.state") +
+                                "' --do '" + script + "'");
+    EXPECT_EQ(r.status, 2) << r.errors;
+    EXPECT_NE(r.errors.find("talvo: "), std::string::npos);
+    EXPECT_FALSE(Exists("bad.png"));
+    EXPECT_FALSE(Exists("bad.state"));
+  }
+}
+
+TEST_F(EditorCommand, BadUseOfTheOptions)
+{
+  {
+    std::ofstream state(Path("junk.state"));
+    state << "not a state";
+  }
+  const std::string png = " --png '" + Path("o.png") + "'";
+  const std::string cases[] = {
+      "editor --do 'move 1,1'",
+      "editor --do-file '" + Path("none.txt") + "'",
+      "editor" + png + " --do 'move 1,1' --do-file '" + Path("x.txt") + "'",
+      "editor" + png + " --do-file '" + Path("none.txt") + "'",
+      "editor" + png + " --scale 5",
+      "editor" + png + " --scale 0.4",
+      "editor" + png + " --scale two",
+      "editor" + png + " --scale",
+      "editor" + png + " --set 'No Such=1'",
+      "editor" + png + " --set 'Dim Val=7'",
+      "editor" + png + " --state-in '" + Path("none.state") + "'",
+      "editor" + png + " --state-in '" + Path("junk.state") + "'",
+      "editor" + png + " --state-out '" + Path("o.png") + "'",
+      "editor" + png + " --state-out '" + Path("") + "'",
+      "editor" + png + " --wrong 1",
+      "editor" + png + " file.wav",
+  };
+  for (const std::string& c : cases)
+  {
+    SCOPED_TRACE(c);
+    const CommandResult r = Run(c);
+    EXPECT_EQ(r.status, 2) << r.errors;
+    EXPECT_FALSE(Exists("o.png"));
+  }
+}
+
+TEST_F(EditorCommand, WithoutADisplayTheWindowCannotOpen)
+{
+  const std::string command = "env -u DISPLAY '" + std::string(TALVO_EXECUTABLE) + "' editor --state-out '" +
+                              Path("w.state") + "' --data-home '" + Path("data") + "' 2>'" + Path("err.txt") +
+                              "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  std::ifstream in(Path("err.txt"));
+  const std::string errors{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(errors.find("DISPLAY is not set"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("--png"), std::string::npos) << errors;
+  EXPECT_FALSE(Exists("w.state"));
+}
+
+TEST_F(EditorCommand, HasUIOffGivesNoEditor)
+{
+  {
+    std::filesystem::create_directories(Path("data/TALVO"));
+    std::ofstream ini(Path("data/TALVO/plugin.ini"));
+    ini << "HasUI=0\n";
+  }
+  const CommandResult r = Run("editor --png '" + Path("n.png") + "'");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.errors.find("offers no editor"), std::string::npos) << r.errors;
+  EXPECT_FALSE(Exists("n.png"));
+}

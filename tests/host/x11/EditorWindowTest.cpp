@@ -1,0 +1,323 @@
+// `talvo editor` for real: a display server of the test's own, the command started as a person
+// starts it, real pointer and key events sent with XTest into its window, the window closed with
+// the message a window manager sends (WM_DELETE_WINDOW), and the saved state read back.
+
+#include "host/OfflineHost.h"
+#include "tests/editor/PlugEditorRig.h"
+#include "tests/editor/XvfbServer.h"
+
+#include <gtest/gtest.h>
+// Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#ifndef TALVO_EXECUTABLE
+#error "the window test needs the path of the talvo executable"
+#endif
+#ifndef TALVO_BUNDLE
+#error "the window test needs the path of the bundle"
+#endif
+
+namespace
+{
+using talvo_test::Server;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 8000)
+{
+  for (int waited = 0; waited < ms; waited += 20)
+  {
+    if (done())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// Where the plug-in's own editor, laid out headless in this process on the same resources, draws
+// a menu item: the pointer targets for the real window. Each path lists the items to open first.
+IRECT ItemBounds(const std::vector<const char*>& path)
+{
+  PlugEditorRig rig;
+  rig.ClickMenuButton();
+  for (size_t i = 0; i + 1 < path.size(); ++i)
+    rig.Choose(path[i]);
+  IRECT r;
+  EXPECT_TRUE(rig.Popup()->FindItem(path.back(), r)) << path.back();
+  return r;
+}
+
+// The person at the display: a connection of their own, the pointer, the keyboard, their eyes.
+struct Person
+{
+  Person() : dpy(XOpenDisplay(Server().Display().c_str())) {}
+  ~Person()
+  {
+    if (dpy)
+      XCloseDisplay(dpy);
+  }
+
+  // The top-level window named "TALVO" that holds a child (the plug-in's view), once mapped.
+  Window FindEditor()
+  {
+    Window found = 0;
+    WaitFor(
+        [&]
+        {
+          Window root = 0, parent = 0, *children = nullptr;
+          unsigned n = 0;
+          XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n);
+          for (unsigned k = 0; k < n && !found; ++k)
+          {
+            char* name = nullptr;
+            if (!XFetchName(dpy, children[k], &name) || !name)
+              continue;
+            const bool match = std::string(name) == "TALVO";
+            XFree(name);
+            XWindowAttributes a;
+            Window r2 = 0, p2 = 0, *kids = nullptr;
+            unsigned nKids = 0;
+            if (match && XGetWindowAttributes(dpy, children[k], &a) && a.map_state == IsViewable &&
+                XQueryTree(dpy, children[k], &r2, &p2, &kids, &nKids) && nKids > 0)
+              found = children[k];
+            if (kids)
+              XFree(kids);
+          }
+          if (children)
+            XFree(children);
+          return found != 0;
+        });
+    return found;
+  }
+  uint32_t Pixel(Window w, int x, int y)
+  {
+    XImage* image = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+      return 0;
+    const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+  XWindowAttributes Attributes(Window w)
+  {
+    XWindowAttributes a{};
+    XGetWindowAttributes(dpy, w, &a);
+    return a;
+  }
+  void MoveTo(Window w, float x, float y)
+  {
+    int rx = 0, ry = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), static_cast<int>(x), static_cast<int>(y), &rx, &ry,
+                          &child);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), rx, ry, CurrentTime);
+    XSync(dpy, False);
+  }
+  // A click of its own: long enough after the last one not to be the second of a double-click.
+  void Click(Window w, float x, float y)
+  {
+    MoveTo(w, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+  }
+  void Key(KeySym sym)
+  {
+    const KeyCode code = XKeysymToKeycode(dpy, sym);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XSync(dpy, False);
+  }
+  // What a window manager sends when the person closes the window.
+  void Close(Window w)
+  {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XSync(dpy, False);
+  }
+
+  Display* dpy;
+};
+
+// talvo editor started with args, its standard error to a file.
+class Command
+{
+public:
+  explicit Command(const std::vector<std::string>& args, const std::string& errors)
+  {
+    std::vector<std::string> all = {TALVO_EXECUTABLE, "editor"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&mPid, TALVO_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0)
+      mPid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Command()
+  {
+    if (mPid > 0 && !mDone)
+    {
+      kill(mPid, SIGKILL);
+      waitpid(mPid, nullptr, 0);
+    }
+  }
+  bool Started() const { return mPid > 0; }
+  // The exit status once it ended within ms, or -1.
+  int Wait(int ms)
+  {
+    int status = 0;
+    if (!WaitFor([&] { return mDone || (mDone = waitpid(mPid, &status, WNOHANG) == mPid); }, ms))
+      return -1;
+    mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    return mStatus;
+  }
+
+private:
+  pid_t mPid = 0;
+  bool mDone = false;
+  int mStatus = -1;
+};
+
+double StateValue(const std::string& path, int paramIdx)
+{
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> state{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  IHostSetup setup;
+  setup.bundle = TALVO_BUNDLE;
+  IOfflineHost host(setup);
+  double value = -1.0;
+  EXPECT_TRUE(host.IsReady()) << host.Error();
+  EXPECT_TRUE(host.RestoreState(state));
+  EXPECT_TRUE(host.GetParameter(paramIdx, value));
+  return value;
+}
+
+std::string ReadText(const std::string& path)
+{
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
+{
+  ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const std::string state = dir + "/session.state";
+  const IRECT tooltips = ItemBounds({"Tooltips"});
+  const IRECT fixedScale = ItemBounds({"Fixed GUI Scale"});
+  const IRECT scale150 = ItemBounds({"Fixed GUI Scale", "150%"});
+  const IRECT keyboard = ItemBounds({"Enable Keyboard Control"});
+  const IRECT keyboardOn = ItemBounds({"Enable Keyboard Control", "On"});
+
+  Command talvo({"--state-out", state, "--data-home", dir + "/data"}, dir + "/errors.txt");
+  ASSERT_TRUE(talvo.Started());
+  Person person;
+  ASSERT_NE(person.dpy, nullptr);
+  const Window win = person.FindEditor();
+  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  EXPECT_EQ(person.Attributes(win).width, 548);
+  EXPECT_EQ(person.Attributes(win).height, 520);
+  // The editor drawn in the window (which starts black): the background where the menu's
+  // "Tooltips" will be, and the menu button.
+  ASSERT_TRUE(WaitFor(
+      [&]
+      { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != 0 && person.Pixel(win, 47, 108) != 0; }));
+  const uint32_t background = person.Pixel(win, tooltips.MW(), tooltips.MH());
+
+  // Open the menu, close it with Escape; open it again and switch tooltips off.
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }))
+      << "the menu is shown";
+  person.Key(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }))
+      << "Escape closed it";
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
+  person.Click(win, tooltips.MW(), tooltips.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }))
+      << "the choice closed the menu";
+
+  // Keyboard control on from the menu's submenu, then "q" mutes LF.
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
+  person.MoveTo(win, keyboard.MW(), keyboard.MH());
+  const uint32_t besideMenu = person.Pixel(win, keyboardOn.MW(), keyboardOn.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, keyboardOn.MW(), keyboardOn.MH()) != besideMenu; }))
+      << "the submenu opened";
+  person.Click(win, keyboardOn.MW(), keyboardOn.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
+  person.Key(XK_q);
+
+  // The fixed scale from the menu: the window follows the view's new size.
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
+  person.MoveTo(win, fixedScale.MW(), fixedScale.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, scale150.MW(), scale150.MH()) != background; }))
+      << "the submenu opened";
+  person.Click(win, scale150.MW(), scale150.MH());
+  ASSERT_TRUE(WaitFor([&] { return person.Attributes(win).width == 822; }));
+  EXPECT_EQ(person.Attributes(win).height, 780);
+
+  // The corner handle dragged back to where it was at scale 1: the window follows again.
+  person.MoveTo(win, 539 * 1.5f, 511 * 1.5f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  XTestFakeButtonEvent(person.dpy, 1, True, CurrentTime);
+  XSync(person.dpy, False);
+  for (int step = 1; step <= 10; ++step)
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const float t = static_cast<float>(step) / 10.0f;
+    person.MoveTo(win, 539 * (1.5f - 0.5f * t), 511 * (1.5f - 0.5f * t));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  XTestFakeButtonEvent(person.dpy, 1, False, CurrentTime);
+  XSync(person.dpy, False);
+  // The drag's end is a whole pixel: the scale lands within a pixel or two of 1.
+  ASSERT_TRUE(WaitFor([&] { return std::abs(person.Attributes(win).width - 548) <= 2; }))
+      << person.Attributes(win).width;
+  EXPECT_LE(std::abs(person.Attributes(win).height - 520), 2);
+
+  person.Close(win);
+  ASSERT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
+  EXPECT_EQ(StateValue(state, kToggleTooltips), 0.0);
+  EXPECT_EQ(StateValue(state, kEnableKeyboardControl), 1.0);
+  EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
+  EXPECT_NEAR(StateValue(state, kGUIScale), 1.0, 0.01);
+  talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
+  ASSERT_TRUE(talvo.Started());
+  Person person;
+  const Window win = person.FindEditor();
+  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  person.Close(win);
+  EXPECT_EQ(talvo.Wait(8000), 0);
+  EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+  talvo_test::RemoveFolder(dir);
+}
