@@ -1,6 +1,5 @@
 #include "core/TALVO.h"
 
-#include "editor/IBSwitchControlQM.h"
 #include "kit/IGraphics.h"
 
 namespace
@@ -268,16 +267,6 @@ void TALVO::ChangeBandSwitch(int paramIdx)
   }
   // Also for an unchanged value (a recall).
   UpdateBandGains();
-}
-
-bool TALVO::IsShiftClickOn(int paramIdx) const
-{
-  IGraphics* ui = GetUI();
-  if (!ui)
-    return false;
-  // The switches carry the tags kCtrlTagLFMute..kCtrlTagHFSolo in parameter order.
-  const auto* bandSwitch = dynamic_cast<const IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
-  return bandSwitch && bandSwitch->mMouseDownMod.L && bandSwitch->mMouseDownMod.S;
 }
 
 void TALVO::RedesignBanks()

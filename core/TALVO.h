@@ -8,6 +8,7 @@
 #include "engine/CrossoverBank.h"
 #include "engine/ParamValues.h"
 #include "engine/Smoothers.h"
+#include "kit/IGraphicsStructs.h"
 #include "kit/IPlugAU.h"
 #include "kit/IPlugConfig.h"
 #include "kit/IPlugParameter.h"
@@ -248,6 +249,13 @@ public:
   void OnUIOpen() override;
   void OnUIClose() override;
 
+  // Main thread, from the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
+  // Control" is on, a key-down whose text is exactly one of the shortcut letters toggles its switch
+  // or chooses its monitor mode: the value is stored, pushed to the controls and handled
+  // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
+  // Defined in editor/, beside the key handler.
+  bool HandleKeyShortcut(const IKeyPress& key, bool isUp);
+
   // Main thread, every timer tick: runs the editor steps deferred from other threads.
   void OnIdle() override;
   // Main thread: the editor steps that changes on other threads left behind, in this order: the
@@ -343,6 +351,7 @@ private:
   void RestartDimRamp();
   void RunLatencyTail();
   // Main thread: the band switch with paramIdx's tag holds a click with the left button and shift.
+  // Defined in editor/, where the switch class is.
   bool IsShiftClickOn(int paramIdx) const;
 
   // Main thread: an editor exists, the layout has attached its controls, and there is at least one.

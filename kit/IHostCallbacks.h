@@ -25,5 +25,12 @@ public:
   virtual void OnLatencyChanged(int samples) { (void)samples; }
   // The plug-in's preset or state changed as a whole; the host should read it again.
   virtual void OnPresetChanged() {}
+  // Main thread: the editor's window is now pixelWidth x pixelHeight; a host resizes the window
+  // it gave the editor as parent.
+  virtual void OnEditorResized(int pixelWidth, int pixelHeight)
+  {
+    (void)pixelWidth;
+    (void)pixelHeight;
+  }
 };
 } // namespace iplug

@@ -1,7 +1,25 @@
 #include "kit/IPlugAPIBase.h"
 
+#include "kit/IGraphics.h"
+
 namespace iplug
 {
+void IPlugAPIBase::OnTimerTick()
+{
+  if (IGraphics* ui = GetUI())
+    ui->ProcessPlatformEvents();
+  SendDeferredParameterValues();
+  OnIdle();
+  if (IGraphics* ui = GetUI())
+    ui->OnTimer();
+}
+
+void IPlugAPIBase::EditorResizeFromUI(int pixelWidth, int pixelHeight)
+{
+  if (IHostCallbacks* host = GetHostCallbacks())
+    host->OnEditorResized(pixelWidth, pixelHeight);
+}
+
 void IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue, bool callOnParamChange)
 {
   IParam* param = GetParam(paramIdx);

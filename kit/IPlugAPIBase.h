@@ -18,14 +18,14 @@ public:
   // of the instance, editor open or not. The default does nothing.
   virtual void OnIdle() {}
 
-  // Main thread: one tick of the timer. The driver of the instance (the wrapper's timer, or a
-  // host or test standing in for it) calls it. Values sent to the controls from other threads
-  // reach them first, then OnIdle runs.
-  void OnTimerTick()
-  {
-    SendDeferredParameterValues();
-    OnIdle();
-  }
+  // Main thread: one tick of the timer. The driver of the instance (a host's main loop, or a test
+  // standing in for it) calls it every kIdleTimerMs. With an editor open, the window's pending
+  // events are handled first; then the values sent to the controls from other threads reach them,
+  // OnIdle runs, and the editor redraws what changed and shows it.
+  void OnTimerTick();
+
+  // Main thread: tells the host the editor's new pixel size.
+  void EditorResizeFromUI(int pixelWidth, int pixelHeight) override;
 
   // Host side, any thread: installs the host's notification receiver (null removes it). The
   // receiver must outlive its installation.

@@ -74,7 +74,7 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
     return;
   if (!IsMainThread())
   {
-    // Pairs with the fence in OpenUI: either this call sees the new editor and marks the
+    // Pairs with the fence in OpenEditor: either this call sees the new editor and marks the
     // parameter, or the opening editor sees the value stored before this call.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (GetUI())
@@ -86,25 +86,57 @@ void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value
   if (!ui)
     return;
   const double normalizedValue = normalized ? value : param->ToNormalizedForm(value);
-  ui->ForControlWithParam(paramIdx, [normalizedValue](IControl* control)
-                          { control->SetValueFromDelegate(normalizedValue); });
+  ui->ForControlWithParam(paramIdx, [normalizedValue](IControl* control, int valIdx)
+                          { control->SetValueFromDelegate(normalizedValue, valIdx); });
 }
 
-void IGEditorDelegate::OpenUI(IGraphics* graphics)
+IGraphics* IGEditorDelegate::CreateGraphics()
 {
-  CloseUI();
+  return mMakeGraphicsFunc ? mMakeGraphicsFunc() : nullptr;
+}
+
+void IGEditorDelegate::LayoutUI(IGraphics* graphics)
+{
+  if (mLayoutFunc)
+    mLayoutFunc(graphics);
+}
+
+IGraphics* IGEditorDelegate::OpenEditor(uintptr_t parentWindow)
+{
+  if (IGraphics* open = GetUI())
+    return open;
+  std::unique_ptr<IGraphics> graphics(CreateGraphics());
   if (!graphics)
-    return;
-  mGraphics.store(graphics, std::memory_order_release);
+    return nullptr;
+  // Published before the layout, whose steps test for an editor. Pairs with the fence in
+  // SendParameterValueFromDelegate: either a call on another thread sees the new editor and marks
+  // the parameter, or this opening sees the value stored before that call.
+  mGraphics.store(graphics.get(), std::memory_order_release);
   std::atomic_thread_fence(std::memory_order_seq_cst);
+  try
+  {
+    LayoutUI(graphics.get());
+  }
+  catch (...)
+  {
+    // A host's view request cannot take an exception: the half-built editor goes.
+    mGraphics.store(nullptr, std::memory_order_release);
+    return nullptr;
+  }
+  // The tooltips need no registration: the context reads each control's tooltip when it shows it.
   OnUIOpen();
+  IGraphics* ui = graphics.release();
+  ui->OpenWindow(parentWindow);
+  return ui;
 }
 
-void IGEditorDelegate::CloseUI()
+void IGEditorDelegate::CloseEditor()
 {
-  if (!GetUI())
+  IGraphics* ui = GetUI();
+  if (!ui)
     return;
   OnUIClose();
+  ui->CloseWindow();
   delete mGraphics.exchange(nullptr, std::memory_order_acq_rel);
 }
 

@@ -5,6 +5,8 @@
 #include "kit/WDLPtrList.h"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -83,11 +85,35 @@ public:
   // marked and its controls follow at the next timer tick.
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
 
-  // Main thread: the editor opens with graphics, a context whose controls are attached. The
-  // delegate takes ownership, then runs OnUIOpen. A context already open is closed first.
-  void OpenUI(IGraphics* graphics);
-  // Main thread: OnUIClose, then the context and its controls are deleted. No-op when closed.
-  void CloseUI();
+  // The plug-in's two editor functions: one makes a new editor context, one attaches the
+  // controls to it. Each replaces the previous one; both are kept for the delegate's life.
+  using MakeGraphicsFunction = std::function<IGraphics*()>;
+  using LayoutFunction = std::function<void(IGraphics*)>;
+  void SetMakeGraphicsFunc(MakeGraphicsFunction func) { mMakeGraphicsFunc = std::move(func); }
+  void SetLayoutFunc(LayoutFunction func) { mLayoutFunc = std::move(func); }
+
+  // Main thread: runs the make-graphics function (null without one). The kit owns the result.
+  virtual IGraphics* CreateGraphics();
+  // Main thread: runs the layout function on graphics.
+  virtual void LayoutUI(IGraphics* graphics);
+
+  // Main thread: opens the editor, as a host's request for the view does: CreateGraphics, the
+  // new context becomes GetUI(), LayoutUI, OnUIOpen, then its window opens as a child of
+  // parentWindow (an X11 window id; 0 runs headless). Each opening builds a new context. Returns
+  // the open context, or null when none could be made (no make-graphics function, or the layout
+  // failed: the context is then deleted). An editor already open is returned as it is.
+  IGraphics* OpenEditor(uintptr_t parentWindow = 0);
+  // Main thread: OnUIClose, then the context is deleted with its window, controls, resizer,
+  // overlays and key handler. No-op when closed.
+  void CloseEditor();
+
+  // Main thread: the editor's pixel size changed (IGraphics::Resize); the host may resize the
+  // window it gave as parent. The default has no host to ask.
+  virtual void EditorResizeFromUI(int pixelWidth, int pixelHeight)
+  {
+    (void)pixelWidth;
+    (void)pixelHeight;
+  }
 
   // Main thread, from the kit's timer: gives each parameter marked by a call from another thread
   // its current value (normalised form) on its controls, through SendParameterValueFromDelegate.
@@ -96,6 +122,8 @@ public:
 
 private:
   std::atomic<IGraphics*> mGraphics{nullptr};
+  MakeGraphicsFunction mMakeGraphicsFunc;
+  LayoutFunction mLayoutFunc;
   std::thread::id mMainThread;
   std::unique_ptr<std::atomic<bool>[]> mDeferredValues; // one mark per parameter
 };

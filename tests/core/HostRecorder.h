@@ -3,6 +3,7 @@
 #include "core/TALVO.h"
 #include "tests/core/TestDataHome.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -88,9 +89,13 @@ public:
   void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
   {
     mCalls.push_back(paramIdx);
+    if (mOnCall)
+      mOnCall(paramIdx);
     TALVO::OnParamChange(paramIdx, source, sampleOffset);
   }
   using TALVO::OnParamChange;
 
   std::vector<int> mCalls;
+  // Runs at each call, before the handler (a test looks at the editor from inside the change).
+  std::function<void(int)> mOnCall;
 };

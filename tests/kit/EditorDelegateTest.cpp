@@ -50,14 +50,24 @@ public:
 };
 
 // An editor context with two controls on "Gain" (tags 10, 11), one on "Mode" (tag 12) and one
-// without parameter.
+// without parameter, side by side 10 units wide; opened the kit's way, drawn once so that nothing
+// is marked dirty.
 IGraphics* MakeEditor(Plug& plug, float scale = 1.0f)
 {
   IGraphics* ui = new IGraphics(plug, 548, 520, 60, scale);
-  ui->AttachControl(new IControl(0), 10);
-  ui->AttachControl(new IControl(0), 11);
-  ui->AttachControl(new IControl(1), 12);
-  ui->AttachControl(new IControl());
+  ui->AttachControl(new IControl(IRECT(0, 0, 10, 10), 0), 10);
+  ui->AttachControl(new IControl(IRECT(10, 0, 20, 10), 0), 11);
+  ui->AttachControl(new IControl(IRECT(20, 0, 30, 10), 1), 12);
+  ui->AttachControl(new IControl(IRECT(30, 0, 40, 10)));
+  return ui;
+}
+
+IGraphics* OpenEditor(Plug& plug, float scale = 1.0f)
+{
+  plug.SetMakeGraphicsFunc([&plug, scale] { return MakeEditor(plug, scale); });
+  IGraphics* ui = plug.OpenEditor();
+  if (ui)
+    ui->Draw();
   return ui;
 }
 } // namespace
@@ -71,31 +81,32 @@ TEST(EditorDelegate, NoEditorUntilOneIsOpened)
   plug.SendParameterValueFromDelegate(0, 6.0, false);
   plug.OnTimerTick();
   EXPECT_TRUE(plug.mHooks.empty());
-  plug.CloseUI();
+  plug.CloseEditor();
   EXPECT_TRUE(plug.mHooks.empty()) << "closing a closed editor does nothing";
+  EXPECT_EQ(plug.OpenEditor(), nullptr) << "no make-graphics function, no editor";
+  EXPECT_TRUE(plug.mHooks.empty());
 }
 
 TEST(EditorDelegate, OpenAndCloseRunTheHooksWhileTheContextExists)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug, 1.5f);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug, 1.5f);
+  ASSERT_NE(ui, nullptr);
   EXPECT_EQ(plug.GetUI(), ui);
   EXPECT_EQ(ui->GetDelegate(), &plug);
   EXPECT_EQ(ui->GetDrawScale(), 1.5f);
-  plug.CloseUI();
+  plug.CloseEditor();
   EXPECT_EQ(plug.GetUI(), nullptr);
   EXPECT_EQ(plug.mHooks, (std::vector<std::string>{"open with editor", "close with editor"}));
 
   // A context left open goes with the instance (the sanitiser build sees a leak otherwise).
-  plug.OpenUI(MakeEditor(plug));
+  OpenEditor(plug);
 }
 
 TEST(EditorDelegate, ValuesGoToEveryLinkedControlInNormalisedForm)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   // 6.2 dB: stepped to 6.0, normalised 0.75.
   plug.SendParameterValueFromDelegate(0, 6.2, false);
   EXPECT_EQ(ui->GetControlWithTag(10)->GetValue(), 0.75);
@@ -117,16 +128,17 @@ TEST(EditorDelegate, ValuesGoToEveryLinkedControlInNormalisedForm)
 TEST(EditorDelegate, TheControlHoldingTheMouseKeepsItsValue)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   IControl* dragged = ui->GetControlWithTag(10);
   dragged->SetValue(0.1);
-  ui->SetCapturedControl(dragged);
+  ui->OnMouseDown(5, 5, IMouseMod(true, false));
+  EXPECT_EQ(ui->GetCapturedControl(), dragged);
   plug.SendParameterValueFromDelegate(0, 0.9, true);
   EXPECT_EQ(dragged->GetValue(), 0.1);
   EXPECT_FALSE(dragged->IsDirty());
   EXPECT_EQ(ui->GetControlWithTag(11)->GetValue(), 0.9);
-  ui->SetCapturedControl(nullptr);
+  ui->OnMouseUp(5, 5, IMouseMod(true, false));
+  EXPECT_EQ(ui->GetCapturedControl(), nullptr);
   plug.SendParameterValueFromDelegate(0, 0.9, true);
   EXPECT_EQ(dragged->GetValue(), 0.9);
 }
@@ -134,8 +146,7 @@ TEST(EditorDelegate, TheControlHoldingTheMouseKeepsItsValue)
 TEST(EditorDelegate, ValuesSentFromAnotherThreadReachTheControlsAtTheNextTick)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   std::thread host(
       [&plug]
       {
@@ -165,8 +176,7 @@ TEST(EditorDelegate, NothingIsDeferredWhileNoEditorIsOpen)
   Plug plug;
   std::thread host([&plug] { plug.SendParameterValueFromDelegate(0, 6.0, false); });
   host.join();
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   plug.OnTimerTick();
   EXPECT_EQ(ui->GetControlWithTag(10)->GetValue(), 0.0);
   EXPECT_FALSE(ui->GetControlWithTag(10)->IsDirty());
@@ -175,23 +185,21 @@ TEST(EditorDelegate, NothingIsDeferredWhileNoEditorIsOpen)
 TEST(EditorDelegate, DeferredValuesAreDroppedWhenTheEditorClosesFirst)
 {
   Plug plug;
-  plug.OpenUI(MakeEditor(plug));
+  OpenEditor(plug);
   std::thread host([&plug] { plug.SendParameterValueFromDelegate(0, 6.0, false); });
   host.join();
-  plug.CloseUI();
+  plug.CloseEditor();
   plug.OnTimerTick();
   // A new editor does not get the old mark either.
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   plug.OnTimerTick();
   EXPECT_FALSE(ui->GetControlWithTag(10)->IsDirty());
 }
 
-TEST(EditorControls, ADirtyControlWithActionSendsItsValueThenUpdatesItsPeers)
+TEST(EditorControls, ADirtyControlWithActionUpdatesItsPeersAndSendsItsValue)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   IControl* knob = ui->GetControlWithTag(10);
   knob->SetValue(0.25);
   knob->SetDirty(true);
@@ -214,8 +222,7 @@ TEST(EditorControls, ADirtyControlWithActionSendsItsValueThenUpdatesItsPeers)
 TEST(EditorControls, LookUpByTagAndDisableByParameter)
 {
   Plug plug;
-  IGraphics* ui = MakeEditor(plug);
-  plug.OpenUI(ui);
+  IGraphics* ui = OpenEditor(plug);
   EXPECT_EQ(ui->NControls(), 4);
   EXPECT_EQ(ui->GetControlWithTag(12)->GetParamIdx(), 1);
   EXPECT_EQ(ui->GetControlWithTag(99), nullptr);

@@ -1,7 +1,4 @@
-#include "HostRecorder.h"
-
-#include "editor/IBSwitchControlQM.h"
-#include "kit/IGraphics.h"
+#include "tests/editor/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,106 +8,31 @@
 #include <string>
 #include <thread>
 
-// The handler's and the write-back's editor steps against a stand-in editor: the kit's minimal
-// context with one plain control per parameter, the ten band switches as IBSwitchControlQM under
-// their tags, laid out as the editor's layout leaves them (controls attached, mControlsBuilt set,
-// control states applied) before the kit runs OnUIOpen.
-
-namespace
-{
-class EditorRig
-{
-public:
-  explicit EditorRig(float scale = 1.0f) : host(plug)
-  {
-    IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight, 60, scale);
-    for (int p = 0; p < kNumParams; ++p)
-    {
-      if (p >= kLFMute && p <= kHFSolo)
-        ui->AttachControl(new IBSwitchControlQM(p), p - 4);
-      else
-        ui->AttachControl(new IControl(p));
-    }
-    plug.mControlsBuilt = true;
-    plug.OpenUI(ui);            // the kit: context published, then OnUIOpen
-    plug.UpdateControlStates(); // the layout's call
-    this->ui = ui;
-  }
-
-  // The one control linked to paramIdx.
-  IControl* Control(int paramIdx) const
-  {
-    IControl* found = nullptr;
-    ui->ForControlWithParam(paramIdx, [&found](IControl* c) { found = c; });
-    return found;
-  }
-  IBSwitchControlQM* Switch(int paramIdx) const
-  {
-    return dynamic_cast<IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
-  }
-  double Shown(int paramIdx) const { return Control(paramIdx)->GetValue(); }
-  double Normalized(int paramIdx, double value) const
-  {
-    return plug.GetParam(paramIdx)->ToNormalizedForm(value);
-  }
-
-  // A click on a band switch as the editor makes it: modifiers kept from mouse-down, the switch
-  // toggled and sent with the action flag, modifiers cleared at mouse-up.
-  void Click(int paramIdx, bool shift)
-  {
-    IBSwitchControlQM* s = Switch(paramIdx);
-    s->mMouseDownMod = IMouseMod(true, false, shift);
-    s->SetValue(s->GetValue() > 0.5 ? 0.0 : 1.0);
-    s->SetDirty(true);
-    s->mMouseDownMod = IMouseMod();
-  }
-
-  // Sets a parameter as a host does through the kit, on a thread of its own: the value is
-  // stored, handed to the controls, then the handler runs.
-  void HostSetsOnItsThread(int paramIdx, double value)
-  {
-    std::thread hostThread(
-        [this, paramIdx, value]
-        {
-          plug.GetParam(paramIdx)->Set(value);
-          plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, kSourceHost, -1);
-        });
-    hostThread.join();
-  }
-
-  std::vector<double> Gains() const
-  {
-    std::vector<double> gains;
-    for (const std::atomic<double>& g : plug.mBandGain)
-      gains.push_back(g.load());
-    return gains;
-  }
-
-  CountingTALVO plug;
-  HostRecorder host;
-  IGraphics* ui = nullptr;
-};
-} // namespace
+// The handler's and the write-back's editor steps on a real editor context, opened the kit's way
+// with the rig's layout (tests/editor/EditorRig.h), before and after the kit runs OnUIOpen.
 
 TEST(EditorHooks, OpeningShowsEveryCurrentValue)
 {
+  TestResources res;
+  WriteTestEditorResources(res);
   CountingTALVO plug;
   plug.GetParam(kOutputVolume)->Set(6.0);
   plug.GetParam(kProcessingMode)->Set(3.0);
-  IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight);
-  for (int p = 0; p < kNumParams; ++p)
-    ui->AttachControl(new IControl(p));
-  plug.OpenUI(ui);
+  InstallTestEditor(plug, res, 1.0f);
+  IGraphics* ui = plug.OpenEditor();
+  ASSERT_NE(ui, nullptr);
   EXPECT_TRUE(plug.mUIOpen);
   for (int p = 0; p < kNumParams; ++p)
   {
     const IParam* param = plug.GetParam(p);
-    EXPECT_EQ(ui->GetControl(p)->GetValue(), param->ToNormalizedForm(param->Value())) << p;
+    ui->ForControlWithParam(p, [&](IControl* c, int)
+                            { EXPECT_EQ(c->GetValue(), param->ToNormalizedForm(param->Value())) << p; });
   }
-  EXPECT_EQ(ui->GetControl(kOutputVolume)->GetValue(), 0.625);
-  EXPECT_EQ(ui->GetControl(kProcessingMode)->GetValue(), 0.6);
-  plug.CloseUI();
+  std::vector<IControl*> volume;
+  ui->ForControlWithParam(kOutputVolume, [&volume](IControl* c, int) { volume.push_back(c); });
+  ASSERT_EQ(volume.size(), 1u);
+  EXPECT_EQ(volume[0]->GetValue(), 0.625);
+  plug.CloseEditor();
   EXPECT_FALSE(plug.mUIOpen);
 }
 
@@ -201,7 +123,8 @@ TEST(EditorHooks, ACorrectedCrossoverIsShownOnItsControl)
 {
   EditorRig rig;
   rig.plug.SendParameterValueFromUI(kXOver2Freq, rig.Normalized(kXOver2Freq, 150.0), true);
-  EXPECT_EQ(rig.Shown(kXOver2Freq), rig.Normalized(kXOver2Freq, 201.0));
+  EXPECT_EQ(rig.Shown(kXOver2Freq, 0), rig.Normalized(kXOver2Freq, 201.0));
+  EXPECT_EQ(rig.Shown(kXOver2Freq, 1), rig.Normalized(kXOver2Freq, 201.0));
   EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kXOver2Freq, kXOver2Freq}))
       << "the UI change, then the write-back";
 }
@@ -270,7 +193,7 @@ TEST(EditorHooks, AHostThreadBandChangeDuringAShiftClickClearsOnTheMainThread)
   rig.Click(kMFSolo, false);
   rig.host.Clear();
   // The user holds a shift-click on the HF solo switch while the host switches HF solo on.
-  rig.Switch(kHFSolo)->mMouseDownMod = IMouseMod(true, false, true);
+  rig.Switch(kHFSolo)->mMouseDownMod = IMouseMod(true, false, true); // held, not yet released
   rig.HostSetsOnItsThread(kHFSolo, 1.0);
   EXPECT_EQ(rig.Gains(), (std::vector<double>{0, 0, 1, 0, 1}));
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
@@ -329,13 +252,18 @@ TEST(EditorHooks, WithoutAnEditorNothingIsDeferred)
   // Nothing is lost either: an editor opened now starts from the current values and states.
   EXPECT_EQ(plug.mProcessingMode, kProcessingMultiChannel);
   EXPECT_EQ(plug.mXOverFreq[0], 699.0);
-  IGraphics* ui = new IGraphics(plug, kEditorWidth, kEditorHeight);
-  for (int p = 0; p < kNumParams; ++p)
-    ui->AttachControl(new IControl(p));
-  plug.mControlsBuilt = true;
-  plug.OpenUI(ui);
-  plug.UpdateControlStates();
-  EXPECT_FALSE(ui->GetControl(kCHRoute2)->IsDisabled());
-  EXPECT_EQ(ui->GetControl(kXOver1Freq)->GetValue(),
+  TestResources res;
+  WriteTestEditorResources(res);
+  InstallTestEditor(plug, res, 1.0f);
+  IGraphics* ui = plug.OpenEditor();
+  ASSERT_NE(ui, nullptr);
+  std::vector<IControl*> routes;
+  ui->ForControlWithParam(kCHRoute2, [&routes](IControl* c, int) { routes.push_back(c); });
+  ASSERT_EQ(routes.size(), 1u);
+  EXPECT_FALSE(routes[0]->IsDisabled());
+  std::vector<IControl*> xover;
+  ui->ForControlWithParam(kXOver1Freq, [&xover](IControl* c, int) { xover.push_back(c); });
+  ASSERT_EQ(xover.size(), 1u);
+  EXPECT_EQ(xover[0]->GetValue(),
             plug.GetParam(kXOver1Freq)->ToNormalizedForm(plug.GetParam(kXOver1Freq)->Value()));
 }

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "editor/IControlsQM.h"
+#include "kit/IGraphicsLinux.h"
+#include "tests/core/HostRecorder.h"
+#include "tests/kit/TestResources.h"
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A plug-in with a test editor opened the kit's way (make-graphics function, layout function,
+// OpenEditor): a headless IGraphicsLinux whose resources are a temporary folder of solid-colour
+// strips, laid out with at least one control per parameter, as the real layout leaves a context
+// (controls attached, mControlsBuilt set, control states applied):
+//
+//   index 0          hidden control on kGUIScale (empty rectangle)
+//   the ten band switches   IBSwitchControlQM on "sw.png" (2 frames 20 x 10: red, green) in a row
+//                    at y 100, x 20 + 30 i, tags kCtrlTagLFMute.., tooltip "<param> tip"
+//   placement        IBSwitchControlQM on "quad.png" (4 frames 20 x 10) at (20, 150)
+//   kXOver2Freq      two plain controls with the value prompt on: (20, 200, 80, 220), (100, 200, 160, 220)
+//   routes 1-5, monitor side chain   IBSwitchControlQM on "sw.png" at y 250, x 20 + 30 i
+//   monitor mode     IBRadioButtonsControl4 over (300, 300, 342, 342) with 20 x 20 buttons
+//   every other parameter   a plain control with an empty rectangle
+//   corner resizer   TestResizer, 20 units, sending kCmdGUIRescaled on every rescale
+class TestResizer : public iplug::ICornerResizerControl
+{
+public:
+  using ICornerResizerControl::ICornerResizerControl;
+  void OnMouseDown(float, float, const iplug::IMouseMod&) override
+  {
+    GetUI()->mResizeMode = iplug::kResizeScale;
+    GetUI()->mDragResizing = true;
+  }
+  void OnRescale() override
+  {
+    ++mRescales;
+    GetDelegate()->OnParamChange(kCmdGUIRescaled, iplug::kSourceUI, -1);
+  }
+  int mRescales = 0;
+};
+
+inline iplug::IRECT SwitchRect(int paramIdx)
+{
+  if (paramIdx >= kLFMute && paramIdx <= kHFSolo)
+  {
+    const float x = 20.0f + 30.0f * static_cast<float>(paramIdx - kLFMute);
+    return iplug::IRECT(x, 100, x + 20, 110);
+  }
+  if (paramIdx == kMonitorPlacement)
+    return iplug::IRECT(20, 150, 40, 160);
+  const int i = paramIdx == kMonitorSideChain ? 5 : paramIdx - kCHRoute1;
+  const float x = 20.0f + 30.0f * static_cast<float>(i);
+  return iplug::IRECT(x, 250, x + 20, 260);
+}
+
+inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
+{
+  using namespace iplug;
+  if (ui->NControls() != 0)
+    return;
+  ui->AttachTextEntryControl();
+  ui->AttachPopupMenuControl(IText(14.0f, IColor(255, 0, 0, 0), "font"));
+  ui->EnableMouseOver(true);
+  ui->AttachCornerResizer(
+      new TestResizer(IRECT(0, 0, static_cast<float>(ui->Width()), static_cast<float>(ui->Height())), 20.0f),
+      kResizeScale, false);
+  ui->SetScaleConstraints(0.5f, 3.0f);
+  const IBitmap sw = ui->LoadBitmap("sw.png", 2);
+  const IBitmap quad = ui->LoadBitmap("quad.png", 4);
+  const IBitmap button = ui->LoadBitmap("button.png", 2);
+  ui->AttachControl(new IControl(IRECT(), kGUIScale));
+  for (int p = 0; p < kNumParams; ++p)
+  {
+    if (p == kGUIScale)
+      continue;
+    const IRECT r = SwitchRect(p);
+    if (p >= kLFMute && p <= kHFSolo)
+    {
+      ui->AttachControl(new IBSwitchControlQM(r.L, r.T, sw, p), p - 4);
+      ui->GetControl(ui->NControls() - 1)
+          ->SetTooltip((std::string(plug.GetParam(p)->GetName()) + " tip").c_str());
+    }
+    else if (p == kMonitorPlacement)
+      ui->AttachControl(new IBSwitchControlQM(r.L, r.T, quad, p));
+    else if ((p >= kCHRoute1 && p <= kCHRoute5) || p == kMonitorSideChain)
+      ui->AttachControl(new IBSwitchControlQM(r.L, r.T, sw, p));
+    else if (p == kXOver2Freq)
+    {
+      for (const IRECT& box : {IRECT(20, 200, 80, 220), IRECT(100, 200, 160, 220)})
+      {
+        IControl* c = ui->AttachControl(new IControl(box, p));
+        c->DisablePrompt(false);
+        c->SetText(IText(12.0f, IColor(255, 0, 0, 0), "font"));
+        c->SetTextEntryLength(6);
+      }
+    }
+    else if (p == kMonitorMode)
+      ui->AttachControl(new IBRadioButtonsControl4(
+          IRECT(300, 300, 342, 342), p, IRECT(300, 300, 320, 320), button, IRECT(322, 300, 342, 320), button,
+          IRECT(300, 322, 320, 342), button, IRECT(322, 322, 342, 342), button, true));
+    else
+      ui->AttachControl(new IControl(IRECT(), p));
+  }
+  plug.mControlsBuilt = true;
+  plug.UpdateControlStates();
+}
+
+// Writes the rig's bitmaps and font into res.
+inline void WriteTestEditorResources(const TestResources& res)
+{
+  res.WriteStrip("sw.png", 20, 10, {0xFFFF0000, 0xFF00FF00});
+  res.WriteStrip("sw@2x.png", 40, 20, {0xFF0000FF, 0xFFFFFF00});
+  res.WriteStrip("quad.png", 20, 10, {0xFF000010, 0xFF000020, 0xFF000030, 0xFF000040});
+  res.WriteStrip("button.png", 20, 20, {0xFF404040, 0xFFFFFFFF});
+  res.CopyFont("font.ttf");
+}
+
+// Installs the rig's editor functions on plug: contexts at scale (or the plug's GUI scale when 0)
+// reading from res.
+inline void InstallTestEditor(TALVO& plug, const TestResources& res, float scale = 0.0f)
+{
+  const std::string folder = res.Folder();
+  plug.SetMakeGraphicsFunc(
+      [&plug, folder, scale]
+      {
+        const float s = scale > 0.0f ? scale : static_cast<float>(plug.mGUIScale.load());
+        auto* ui = new iplug::IGraphicsLinux(plug, kEditorWidth, kEditorHeight, 60, s);
+        ui->SetBundleID("com.Quillmarsh.audiounit.TALVO");
+        ui->SetSharedResourcesSubPath("TALVO");
+        ui->SetResourcePath(folder.c_str());
+        ui->LoadFont("font", "font.ttf");
+        return ui;
+      });
+  plug.SetLayoutFunc([&plug](iplug::IGraphics* ui) { LayoutTestEditor(plug, ui); });
+}
+
+class EditorRig
+{
+public:
+  explicit EditorRig(float scale = 1.0f) : host(plug)
+  {
+    WriteTestEditorResources(res);
+    InstallTestEditor(plug, res, scale);
+    ui = static_cast<iplug::IGraphicsLinux*>(plug.OpenEditor());
+  }
+
+  // The first control linked to paramIdx.
+  iplug::IControl* Control(int paramIdx, int nth = 0) const
+  {
+    std::vector<iplug::IControl*> found;
+    ui->ForControlWithParam(paramIdx, [&found](iplug::IControl* c, int) { found.push_back(c); });
+    return nth < static_cast<int>(found.size()) ? found[static_cast<size_t>(nth)] : nullptr;
+  }
+  IBSwitchControlQM* Switch(int paramIdx) const
+  {
+    return dynamic_cast<IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
+  }
+  double Shown(int paramIdx, int nth = 0) const { return Control(paramIdx, nth)->GetValue(); }
+  double Normalized(int paramIdx, double value) const
+  {
+    return plug.GetParam(paramIdx)->ToNormalizedForm(value);
+  }
+
+  // A click through the context's events at the middle of paramIdx's switch.
+  void Click(int paramIdx, bool shift)
+  {
+    const iplug::IRECT r = SwitchRect(paramIdx);
+    ui->OnMouseDown(r.MW(), r.MH(), iplug::IMouseMod(true, false, shift));
+    ui->OnMouseUp(r.MW(), r.MH(), iplug::IMouseMod(true, false, shift));
+  }
+
+  // Sets a parameter as a host does through the kit, on a thread of its own: the value is
+  // stored, handed to the controls, then the handler runs.
+  void HostSetsOnItsThread(int paramIdx, double value)
+  {
+    std::thread hostThread(
+        [this, paramIdx, value]
+        {
+          plug.GetParam(paramIdx)->Set(value);
+          plug.SendParameterValueFromAPI(paramIdx, value, false);
+          plug.OnParamChange(paramIdx, kSourceHost, -1);
+        });
+    hostThread.join();
+  }
+
+  std::vector<double> Gains() const
+  {
+    std::vector<double> gains;
+    for (const std::atomic<double>& g : plug.mBandGain)
+      gains.push_back(g.load());
+    return gains;
+  }
+
+  TestResources res;
+  CountingTALVO plug;
+  HostRecorder host;
+  iplug::IGraphicsLinux* ui = nullptr;
+};
