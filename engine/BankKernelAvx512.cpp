@@ -11,8 +11,10 @@
 
 // GCC 12's AVX-512 header starts some intrinsics from a deliberately undefined vector, which its
 // own uninitialised-use warnings then report at every call.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #include <utility>
 
