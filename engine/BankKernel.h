@@ -125,28 +125,70 @@ struct IKernelDesign
   int nPairs;
 };
 
-// The vector mix of up to kKernelSubBlock frames in one of the processing modes 0..4 with the
-// monitor function of one mode and placement: the band outputs weighted, summed and crossfaded as
-// the reference does it, frame for frame. Frames flagged in transit get the bypass crossfade,
-// frames flagged swap exchange left and right.
+// The vector mix of a run of frames whose choices are the same: processing mode (0..4) or settled
+// bypass, monitor mode and placement, bypass crossfade, swap and volume gain. The band outputs are
+// weighted, summed and crossfaded as the reference does it, frame for frame.
 struct IMixJob
 {
   int nFrames = 0;
+  bool bypassed = false; // settled bypass: the dry pair, monitored, dimmed and scaled
   int mode = 0;
   int monitorMode = 0;
   int placement = 0;
+  bool transit = false; // the bypass crossfade (sb) applies
+  bool swap = false;
+  double gain = 0.0;
   const double (*bands)[kKernelBandValues] = nullptr;
   const double* g[5] = {};
   const double* su = nullptr;
   const double* sb = nullptr;
   const double* dim = nullptr;
-  const double* gain = nullptr;
   const double* xL = nullptr;
   const double* xR = nullptr;
-  const uint8_t* transit = nullptr;
-  const uint8_t* swap = nullptr;
   double* outL = nullptr;
-  double* outR = nullptr;
+  double* outR = nullptr; // null when the layout has one output
+};
+
+// The vector mix of a run of multichannel frames (processing mode 5) with the same routing, monitor
+// mode and placement, bypass crossfade and volume gain: each band onto its output pair, the dry pair
+// back on the first pair during the crossfade, the monitor function on every pair.
+struct IMultiMixJob
+{
+  int nFrames = 0;
+  int route[5] = {};
+  int monitorMode = 0;
+  int placement = 0;
+  bool transit = false;
+  double gain = 0.0;
+  const double (*bands)[kKernelBandValues] = nullptr;
+  const double* g[5] = {};
+  const double* sb = nullptr;
+  const double* dim = nullptr;
+  const double* xL = nullptr;
+  const double* xR = nullptr;
+  double* out[10] = {}; // null for the outputs not written
+};
+
+// A run of light frames: the inputs, with the side-chain factor at rest (the four input samples
+// made finite, a one-channel layout's pair averaged, the pair the side-chain switch picks, the bank
+// inputs: mid and side in the mid/side modes), and the values that rest over the run repeated.
+struct ILightJob
+{
+  static constexpr int kMaxRepeats = 7;
+  int nFrames = 0;
+  const double* mainL = nullptr;
+  const double* mainR = nullptr;
+  const double* sideL = nullptr;
+  const double* sideR = nullptr;
+  bool twoChannel = true;
+  bool sideChain = false; // the side-chain pair is monitored
+  bool midSide = false;
+  double* xL = nullptr;
+  double* xR = nullptr;
+  double (*bankIn)[4] = nullptr;
+  int nRepeats = 0;
+  double* repeat[kMaxRepeats] = {}; // each filled with its value for the run's frames
+  double repeatValue[kMaxRepeats] = {};
 };
 
 // The entries of one instruction set.
@@ -155,9 +197,9 @@ struct IBlockKernels
   void (*run)(const IKernelJob& job);
   // Writes the design of frame (0..kKernelGlideBlock − 1) into its skewed slots.
   void (*design)(const IKernelDesign& d, IGlideSlot* slots, int frame, int nSections);
-  // Mixes the first nFrames − nFrames % mixWidth frames of the job.
   void (*mix)(const IMixJob& job);
-  int mixWidth;
+  void (*mixMulti)(const IMultiMixJob& job);
+  void (*light)(const ILightJob& job);
 };
 
 // The kernels compiled for each instruction set; null where the build has none.

@@ -12,6 +12,8 @@
 #include <immintrin.h>
 #include <utility>
 
+#include "engine/BankKernelMix.h"
+
 namespace
 {
 
@@ -280,77 +282,7 @@ void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int nSections)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The mix of processing modes 0..4, four frames per vector.
-
-struct IMonitored
-{
-  __m256d left, right;
-};
-
-inline IMonitored Monitor(int monitorMode, int placement, __m256d l, __m256d r)
-{
-  const __m256d zero = _mm256_setzero_pd();
-  const __m256d half = _mm256_set1_pd(0.5);
-  switch (monitorMode)
-  {
-  case 1: // left
-    if (placement == 1)
-      return {l, l};
-    if (placement == 3)
-      return {zero, l};
-    return {l, zero};
-  case 2: // right
-    if (placement == 1)
-      return {r, r};
-    if (placement == 2)
-      return {r, zero};
-    return {zero, r};
-  case 3: // mid
-  {
-    const __m256d v = _mm256_mul_pd(_mm256_add_pd(r, l), half);
-    if (placement == 2)
-      return {v, zero};
-    if (placement == 3)
-      return {zero, v};
-    return {v, v};
-  }
-  case 4: // side
-  {
-    const __m256d v = _mm256_mul_pd(_mm256_sub_pd(l, r), half);
-    if (placement == 1)
-      return {v, v};
-    if (placement == 2)
-      return {v, zero};
-    if (placement == 3)
-      return {zero, v};
-    return {v, Negate(v)};
-  }
-  default:
-    return {l, r};
-  }
-}
-
-inline __m256d Weighted(const __m256d* g, const __m256d* b)
-{
-  __m256d v = _mm256_mul_pd(g[0], b[0]);
-  for (int i = 1; i < 5; ++i)
-    v = _mm256_add_pd(v, _mm256_mul_pd(g[i], b[i]));
-  return v;
-}
-
-inline __m256d Unweighted(const __m256d* b)
-{
-  __m256d v = b[0];
-  for (int i = 1; i < 5; ++i)
-    v = _mm256_add_pd(v, b[i]);
-  return v;
-}
-
-// All ones in the lanes whose flag is set.
-inline __m256d Flags(const uint8_t* f)
-{
-  return _mm256_castsi256_pd(_mm256_set_epi64x(f[3] ? -1 : 0, f[2] ? -1 : 0, f[1] ? -1 : 0, f[0] ? -1 : 0));
-}
+// The mixes and the inputs, four frames per vector (BankKernelMix.h).
 
 inline void Transpose4(const double* r0, const double* r1, const double* r2, const double* r3, __m256d* cols)
 {
@@ -364,88 +296,69 @@ inline void Transpose4(const double* r0, const double* r1, const double* r2, con
   cols[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
-void Mix(const IMixJob& job)
+struct IVec256
 {
-  for (int f = 0; f + 4 <= job.nFrames; f += 4)
+  using V = __m256d;
+  using Mask = __m256i;
+  static constexpr int kWidth = 4;
+
+  static V Zero() { return _mm256_setzero_pd(); }
+  static V Set1(double v) { return _mm256_set1_pd(v); }
+  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V Negate(V v) { return ::Negate(v); }
+  // Lanes 0..n − 1 (all for n >= 4).
+  static Mask FirstLanes(int n)
   {
-    const double(*rows)[kKernelBandValues] = job.bands + f;
-    __m256d v[kKernelBandValues];
+    return _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), _mm256_setr_epi64x(0, 1, 2, 3));
+  }
+  static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  static V Load(const double* p, Mask m) { return _mm256_maskload_pd(p, m); }
+  static void Store(double* p, V v, Mask m) { _mm256_maskstore_pd(p, m, v); }
+  // v where it is finite, +0.0 where it is infinite or not a number (-0.0 stays).
+  static V FiniteOrZero(V v)
+  {
+    const V magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+    return _mm256_and_pd(v, _mm256_cmp_pd(magnitude, _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ));
+  }
+
+  // Four frames' band outputs, from rows of 12 values to one vector per value.
+  static TALVO_KERNEL_INLINE void Transpose(const double (*rows)[kKernelBandValues], V* cols)
+  {
     for (int part = 0; part < 3; ++part)
       Transpose4(rows[0] + 4 * part, rows[1] + 4 * part, rows[2] + 4 * part, rows[3] + 4 * part,
-                 v + 4 * part);
-    // Bank L: LF LMF MF HMF HF = DL0 DL1 (E0 + E1) DL2 DL3; bank R: DR0 DR1 (E2 + E3) DR2 DR3.
-    const __m256d bandL[5] = {v[0], v[1], _mm256_add_pd(v[8], v[9]), v[2], v[3]};
-    const __m256d bandR[5] = {v[4], v[5], _mm256_add_pd(v[10], v[11]), v[6], v[7]};
-    __m256d g[5];
-    for (int b = 0; b < 5; ++b)
-      g[b] = _mm256_loadu_pd(job.g[b] + f);
-    const __m256d xL = _mm256_loadu_pd(job.xL + f);
-    const __m256d xR = _mm256_loadu_pd(job.xR + f);
-
-    __m256d yL, yR;
-    switch (job.mode)
-    {
-    case 1:
-      yL = Weighted(g, bandL);
-      yR = Unweighted(bandR);
-      break;
-    case 2:
-      yL = Unweighted(bandL);
-      yR = Weighted(g, bandR);
-      break;
-    case 3:
-    {
-      const __m256d mid = Weighted(g, bandL);
-      const __m256d side = Unweighted(bandR);
-      yL = _mm256_add_pd(mid, side);
-      yR = _mm256_sub_pd(mid, side);
-      break;
-    }
-    case 4:
-    {
-      const __m256d mid = Unweighted(bandL);
-      const __m256d side = Weighted(g, bandR);
-      yL = _mm256_add_pd(mid, side);
-      yR = _mm256_sub_pd(mid, side);
-      break;
-    }
-    default:
-      yL = Weighted(g, bandL);
-      yR = Weighted(g, bandR);
-      break;
-    }
-
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d su = _mm256_loadu_pd(job.su + f);
-    const __m256d notSu = _mm256_sub_pd(one, su);
-    yL = _mm256_add_pd(_mm256_mul_pd(notSu, yL), _mm256_mul_pd(su, xL));
-    yR = _mm256_add_pd(_mm256_mul_pd(notSu, yR), _mm256_mul_pd(su, xR));
-    const __m256d transit = Flags(job.transit + f);
-    if (_mm256_movemask_pd(transit))
-    {
-      const __m256d sb = _mm256_loadu_pd(job.sb + f);
-      const __m256d notSb = _mm256_sub_pd(one, sb);
-      yL = _mm256_blendv_pd(yL, _mm256_add_pd(_mm256_mul_pd(notSb, yL), _mm256_mul_pd(sb, xL)), transit);
-      yR = _mm256_blendv_pd(yR, _mm256_add_pd(_mm256_mul_pd(notSb, yR), _mm256_mul_pd(sb, xR)), transit);
-    }
-
-    IMonitored m = Monitor(job.monitorMode, job.placement, yL, yR);
-    const __m256d swap = Flags(job.swap + f);
-    if (_mm256_movemask_pd(swap))
-    {
-      const __m256d left = _mm256_blendv_pd(m.left, m.right, swap);
-      m.right = _mm256_blendv_pd(m.right, m.left, swap);
-      m.left = left;
-    }
-    const __m256d dim = _mm256_loadu_pd(job.dim + f);
-    const __m256d gain = _mm256_loadu_pd(job.gain + f);
-    _mm256_storeu_pd(job.outL + f, _mm256_mul_pd(_mm256_mul_pd(m.left, dim), gain));
-    if (job.outR)
-      _mm256_storeu_pd(job.outR + f, _mm256_mul_pd(_mm256_mul_pd(m.right, dim), gain));
+                 cols + 4 * part);
   }
+
+  // Rows [l, l, r, r] of frames 0..n − 1 (at most 4).
+  static TALVO_KERNEL_INLINE void StoreBankInputs(double (*dst)[4], V l, V r, int n)
+  {
+    const V ll = _mm256_unpacklo_pd(l, l), rl = _mm256_unpacklo_pd(r, r); // frames 0 and 2
+    const V lh = _mm256_unpackhi_pd(l, l), rh = _mm256_unpackhi_pd(r, r); // frames 1 and 3
+    const V rows[4] = {_mm256_permute2f128_pd(ll, rl, 0x20), _mm256_permute2f128_pd(lh, rh, 0x20),
+                       _mm256_permute2f128_pd(ll, rl, 0x31), _mm256_permute2f128_pd(lh, rh, 0x31)};
+    for (int k = 0; k < 4 && k < n; ++k)
+      _mm256_storeu_pd(dst[k], rows[k]);
+  }
+};
+
+void Mix(const IMixJob& job)
+{
+  mix::Mix<IVec256>(job);
 }
 
-const IBlockKernels kKernels = {Run, Design, Mix, 4};
+void MixMulti(const IMultiMixJob& job)
+{
+  mix::MixMulti<IVec256>(job);
+}
+
+void Light(const ILightJob& job)
+{
+  mix::Light<IVec256>(job);
+}
+
+const IBlockKernels kKernels = {Run, Design, Mix, MixMulti, Light};
 
 } // namespace
 

@@ -18,6 +18,8 @@
 #include <immintrin.h>
 #include <utility>
 
+#include "engine/BankKernelMix.h"
+
 namespace
 {
 
@@ -307,204 +309,115 @@ void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int nSections)
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The mix of processing modes 0..4, eight frames per vector.
+// The mixes and the inputs, eight frames per vector (BankKernelMix.h).
 
-struct IMonitored
+struct IVec512
 {
-  __m512d left, right;
+  using V = __m512d;
+  using Mask = __mmask8;
+  static constexpr int kWidth = 8;
+
+  static V Zero() { return _mm512_setzero_pd(); }
+  static V Set1(double v) { return _mm512_set1_pd(v); }
+  static V Add(V a, V b) { return _mm512_add_pd(a, b); }
+  static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static V Negate(V v) { return ::Negate(v); }
+  // Lanes 0..n − 1 (all for n >= 8).
+  static Mask FirstLanes(int n) { return static_cast<Mask>(n >= 8 ? 0xFF : (1u << n) - 1); }
+  static V Load(const double* p) { return _mm512_loadu_pd(p); }
+  static V Load(const double* p, Mask m) { return _mm512_maskz_loadu_pd(m, p); }
+  static void Store(double* p, V v, Mask m) { _mm512_mask_storeu_pd(p, m, v); }
+  // v where it is finite, +0.0 where it is infinite or not a number (-0.0 stays).
+  static V FiniteOrZero(V v)
+  {
+    return _mm512_maskz_mov_pd(
+        _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ), v);
+  }
+
+  // Eight frames' band outputs, from rows of 12 values to one vector per value.
+  static TALVO_KERNEL_INLINE void Transpose(const double (*rows)[kKernelBandValues], V* cols)
+  {
+    V r[8];
+    for (int i = 0; i < 8; ++i)
+      r[i] = _mm512_loadu_pd(rows[i]);
+    // 8 × 8 transpose of values 0..7.
+    V t[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+      t[i] = _mm512_unpacklo_pd(r[i], r[i + 1]);
+      t[i + 1] = _mm512_unpackhi_pd(r[i], r[i + 1]);
+    }
+    V u[8];
+    for (int i = 0; i < 8; i += 4)
+    {
+      u[i] = _mm512_shuffle_f64x2(t[i], t[i + 2], 0x88);
+      u[i + 1] = _mm512_shuffle_f64x2(t[i + 1], t[i + 3], 0x88);
+      u[i + 2] = _mm512_shuffle_f64x2(t[i], t[i + 2], 0xDD);
+      u[i + 3] = _mm512_shuffle_f64x2(t[i + 1], t[i + 3], 0xDD);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+      cols[i] = _mm512_shuffle_f64x2(u[i], u[i + 4], 0x88);
+      cols[i + 4] = _mm512_shuffle_f64x2(u[i], u[i + 4], 0xDD);
+    }
+    // Values 8..11 (four per frame).
+    V e[4];
+    for (int i = 0; i < 4; ++i)
+      e[i] = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(rows[i] + 8)),
+                                _mm256_loadu_pd(rows[i + 4] + 8), 1);
+    const V el0 = _mm512_unpacklo_pd(e[0], e[1]); // f0v8 f1v8 f0v10 f1v10 | f4.. f5..
+    const V eh0 = _mm512_unpackhi_pd(e[0], e[1]);
+    const V el1 = _mm512_unpacklo_pd(e[2], e[3]);
+    const V eh1 = _mm512_unpackhi_pd(e[2], e[3]);
+    // Frames in order 0 1 2 3 4 5 6 7 for value 8: (el0 lanes 0,1), (el1 lanes 0,1), (el0 4,5), (el1 4,5).
+    const __m512i lo = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
+    const __m512i hi = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
+    cols[8] = _mm512_permutex2var_pd(el0, lo, el1);
+    cols[9] = _mm512_permutex2var_pd(eh0, lo, eh1);
+    cols[10] = _mm512_permutex2var_pd(el0, hi, el1);
+    cols[11] = _mm512_permutex2var_pd(eh0, hi, eh1);
+  }
+
+  // Rows [l, l, r, r] of frames 0..n − 1 (at most 8).
+  static TALVO_KERNEL_INLINE void StoreBankInputs(double (*dst)[4], V l, V r, int n)
+  {
+    const V rows[4] = {_mm512_permutex2var_pd(l, _mm512_set_epi64(9, 9, 1, 1, 8, 8, 0, 0), r),
+                       _mm512_permutex2var_pd(l, _mm512_set_epi64(11, 11, 3, 3, 10, 10, 2, 2), r),
+                       _mm512_permutex2var_pd(l, _mm512_set_epi64(13, 13, 5, 5, 12, 12, 4, 4), r),
+                       _mm512_permutex2var_pd(l, _mm512_set_epi64(15, 15, 7, 7, 14, 14, 6, 6), r)};
+    if (n >= 8)
+    {
+      for (int k = 0; k < 4; ++k)
+        _mm512_storeu_pd(dst[2 * k], rows[k]);
+      return;
+    }
+    // Frames 2k and 2k + 1 are the halves of row k.
+    const unsigned halves = (1u << n) - 1;
+    for (int k = 0; k < 4; ++k)
+    {
+      const unsigned m = (halves >> (2 * k)) & 3;
+      _mm512_mask_storeu_pd(dst[2 * k], static_cast<Mask>((m & 1 ? 0x0F : 0) | (m & 2 ? 0xF0 : 0)), rows[k]);
+    }
+  }
 };
-
-// ApplyMonitor on eight frames of one mode and placement.
-inline IMonitored Monitor(int monitorMode, int placement, __m512d l, __m512d r)
-{
-  const __m512d zero = _mm512_setzero_pd();
-  const __m512d half = _mm512_set1_pd(0.5);
-  switch (monitorMode)
-  {
-  case 1: // left
-    if (placement == 1)
-      return {l, l};
-    if (placement == 3)
-      return {zero, l};
-    return {l, zero};
-  case 2: // right
-    if (placement == 1)
-      return {r, r};
-    if (placement == 2)
-      return {r, zero};
-    return {zero, r};
-  case 3: // mid
-  {
-    const __m512d v = _mm512_mul_pd(_mm512_add_pd(r, l), half);
-    if (placement == 2)
-      return {v, zero};
-    if (placement == 3)
-      return {zero, v};
-    return {v, v};
-  }
-  case 4: // side
-  {
-    const __m512d v = _mm512_mul_pd(_mm512_sub_pd(l, r), half);
-    if (placement == 1)
-      return {v, v};
-    if (placement == 2)
-      return {v, zero};
-    if (placement == 3)
-      return {zero, v};
-    return {v, Negate(v)};
-  }
-  default:
-    return {l, r};
-  }
-}
-
-inline __m512d Weighted(const __m512d* g, const __m512d* b)
-{
-  __m512d v = _mm512_mul_pd(g[0], b[0]);
-  for (int i = 1; i < 5; ++i)
-    v = _mm512_add_pd(v, _mm512_mul_pd(g[i], b[i]));
-  return v;
-}
-
-inline __m512d Unweighted(const __m512d* b)
-{
-  __m512d v = b[0];
-  for (int i = 1; i < 5; ++i)
-    v = _mm512_add_pd(v, b[i]);
-  return v;
-}
-
-inline __mmask8 Flags(const uint8_t* f)
-{
-  unsigned m = 0;
-  for (int i = 0; i < 8; ++i)
-    m |= (f[i] != 0 ? 1u : 0u) << i;
-  return static_cast<__mmask8>(m);
-}
-
-// Eight frames' band outputs, from rows of 12 values to one vector per value.
-void Transpose(const double (*rows)[kKernelBandValues], __m512d* cols)
-{
-  __m512d r[8];
-  for (int i = 0; i < 8; ++i)
-    r[i] = _mm512_loadu_pd(rows[i]);
-  // 8 × 8 transpose of values 0..7.
-  __m512d t[8];
-  for (int i = 0; i < 8; i += 2)
-  {
-    t[i] = _mm512_unpacklo_pd(r[i], r[i + 1]);
-    t[i + 1] = _mm512_unpackhi_pd(r[i], r[i + 1]);
-  }
-  __m512d u[8];
-  for (int i = 0; i < 8; i += 4)
-  {
-    u[i] = _mm512_shuffle_f64x2(t[i], t[i + 2], 0x88);
-    u[i + 1] = _mm512_shuffle_f64x2(t[i + 1], t[i + 3], 0x88);
-    u[i + 2] = _mm512_shuffle_f64x2(t[i], t[i + 2], 0xDD);
-    u[i + 3] = _mm512_shuffle_f64x2(t[i + 1], t[i + 3], 0xDD);
-  }
-  for (int i = 0; i < 4; ++i)
-  {
-    cols[i] = _mm512_shuffle_f64x2(u[i], u[i + 4], 0x88);
-    cols[i + 4] = _mm512_shuffle_f64x2(u[i], u[i + 4], 0xDD);
-  }
-  // Values 8..11 (four per frame).
-  __m512d e[4];
-  for (int i = 0; i < 4; ++i)
-    e[i] = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(rows[i] + 8)),
-                              _mm256_loadu_pd(rows[i + 4] + 8), 1);
-  const __m512d el0 = _mm512_unpacklo_pd(e[0], e[1]); // f0v8 f1v8 f0v10 f1v10 | f4.. f5..
-  const __m512d eh0 = _mm512_unpackhi_pd(e[0], e[1]);
-  const __m512d el1 = _mm512_unpacklo_pd(e[2], e[3]);
-  const __m512d eh1 = _mm512_unpackhi_pd(e[2], e[3]);
-  // Frames in order 0 1 2 3 4 5 6 7 for value 8: (el0 lanes 0,1), (el1 lanes 0,1), (el0 4,5), (el1 4,5).
-  const __m512i lo = _mm512_set_epi64(13, 12, 5, 4, 9, 8, 1, 0);
-  const __m512i hi = _mm512_set_epi64(15, 14, 7, 6, 11, 10, 3, 2);
-  cols[8] = _mm512_permutex2var_pd(el0, lo, el1);
-  cols[9] = _mm512_permutex2var_pd(eh0, lo, eh1);
-  cols[10] = _mm512_permutex2var_pd(el0, hi, el1);
-  cols[11] = _mm512_permutex2var_pd(eh0, hi, eh1);
-}
 
 void Mix(const IMixJob& job)
 {
-  for (int f = 0; f + 8 <= job.nFrames; f += 8)
-  {
-    __m512d v[kKernelBandValues];
-    Transpose(job.bands + f, v);
-    // Bank L: LF LMF MF HMF HF = DL0 DL1 (E0 + E1) DL2 DL3; bank R: DR0 DR1 (E2 + E3) DR2 DR3.
-    const __m512d bandL[5] = {v[0], v[1], _mm512_add_pd(v[8], v[9]), v[2], v[3]};
-    const __m512d bandR[5] = {v[4], v[5], _mm512_add_pd(v[10], v[11]), v[6], v[7]};
-    __m512d g[5];
-    for (int b = 0; b < 5; ++b)
-      g[b] = _mm512_loadu_pd(job.g[b] + f);
-    const __m512d xL = _mm512_loadu_pd(job.xL + f);
-    const __m512d xR = _mm512_loadu_pd(job.xR + f);
-
-    __m512d yL, yR;
-    switch (job.mode)
-    {
-    case 1:
-      yL = Weighted(g, bandL);
-      yR = Unweighted(bandR);
-      break;
-    case 2:
-      yL = Unweighted(bandL);
-      yR = Weighted(g, bandR);
-      break;
-    case 3:
-    {
-      const __m512d mid = Weighted(g, bandL);
-      const __m512d side = Unweighted(bandR);
-      yL = _mm512_add_pd(mid, side);
-      yR = _mm512_sub_pd(mid, side);
-      break;
-    }
-    case 4:
-    {
-      const __m512d mid = Unweighted(bandL);
-      const __m512d side = Weighted(g, bandR);
-      yL = _mm512_add_pd(mid, side);
-      yR = _mm512_sub_pd(mid, side);
-      break;
-    }
-    default:
-      yL = Weighted(g, bandL);
-      yR = Weighted(g, bandR);
-      break;
-    }
-
-    const __m512d one = _mm512_set1_pd(1.0);
-    const __m512d su = _mm512_loadu_pd(job.su + f);
-    const __m512d notSu = _mm512_sub_pd(one, su);
-    yL = _mm512_add_pd(_mm512_mul_pd(notSu, yL), _mm512_mul_pd(su, xL));
-    yR = _mm512_add_pd(_mm512_mul_pd(notSu, yR), _mm512_mul_pd(su, xR));
-    const __mmask8 transit = Flags(job.transit + f);
-    if (transit)
-    {
-      const __m512d sb = _mm512_loadu_pd(job.sb + f);
-      const __m512d notSb = _mm512_sub_pd(one, sb);
-      yL = _mm512_mask_blend_pd(transit, yL, _mm512_add_pd(_mm512_mul_pd(notSb, yL), _mm512_mul_pd(sb, xL)));
-      yR = _mm512_mask_blend_pd(transit, yR, _mm512_add_pd(_mm512_mul_pd(notSb, yR), _mm512_mul_pd(sb, xR)));
-    }
-
-    IMonitored m = Monitor(job.monitorMode, job.placement, yL, yR);
-    const __mmask8 swap = Flags(job.swap + f);
-    if (swap)
-    {
-      const __m512d left = _mm512_mask_blend_pd(swap, m.left, m.right);
-      m.right = _mm512_mask_blend_pd(swap, m.right, m.left);
-      m.left = left;
-    }
-    const __m512d dim = _mm512_loadu_pd(job.dim + f);
-    const __m512d gain = _mm512_loadu_pd(job.gain + f);
-    _mm512_storeu_pd(job.outL + f, _mm512_mul_pd(_mm512_mul_pd(m.left, dim), gain));
-    if (job.outR)
-      _mm512_storeu_pd(job.outR + f, _mm512_mul_pd(_mm512_mul_pd(m.right, dim), gain));
-  }
+  mix::Mix<IVec512>(job);
 }
 
-const IBlockKernels kKernels = {Run, Design, Mix, 8};
+void MixMulti(const IMultiMixJob& job)
+{
+  mix::MixMulti<IVec512>(job);
+}
+
+void Light(const ILightJob& job)
+{
+  mix::Light<IVec512>(job);
+}
+
+const IBlockKernels kKernels = {Run, Design, Mix, MixMulti, Light};
 
 } // namespace
 

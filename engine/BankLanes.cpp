@@ -75,17 +75,36 @@ const ILinkwitzRileyFilter& KernelLaneFilter(const ICrossoverBank& bankL, const 
   return LaneFilterOf(bankL, bankR, lane);
 }
 
-void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state)
+namespace
+{
+// The filters of all 32 lanes, looked up once for a loop over lanes.
+template <typename Bank, typename Filter>
+void LaneFilters(Bank& bankL, Bank& bankR, Filter* (&filters)[kKernelLanes])
 {
   for (int lane = 0; lane < kKernelLanes; ++lane)
+    filters[lane] = &LaneFilterOf(bankL, bankR, lane);
+}
+
+inline uint64_t BitsOf(double v)
+{
+  uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+} // namespace
+
+void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state)
+{
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int k = 0; k < kKernelMaxSections; ++k)
   {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int k = 0; k < kKernelMaxSections; ++k)
+    // The last frame before the next sits one slot before the phase, the one before that two.
+    IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
+    IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
+    for (int lane = 0; lane < kKernelLanes; ++lane)
     {
-      // The last frame before the next sits one slot before the phase, the one before that two.
-      IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-      IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
-      const IBiquad& s = f.mSections[k];
+      const IBiquad& s = filters[lane]->mSections[k];
       last.x[k][lane] = s.mX1;
       last.y[k][lane] = s.mY1;
       before.x[k][lane] = s.mX2;
@@ -96,25 +115,25 @@ void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, I
 
 void LoadKernelCoeffs(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelCoeffs& coeffs)
 {
-  for (int lane = 0; lane < kKernelLanes; ++lane)
-  {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int p = 0; p < kKernelMaxPairs; ++p)
-      for (int c = 0; c < kNumKernelCoeffs; ++c)
-        coeffs.v[p][c][lane] = f.mSections[2 * p].mCoeffs[kBankCoeff[c]];
-  }
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int p = 0; p < kKernelMaxPairs; ++p)
+    for (int c = 0; c < kNumKernelCoeffs; ++c)
+      for (int lane = 0; lane < kKernelLanes; ++lane)
+        coeffs.v[p][c][lane] = filters[lane]->mSections[2 * p].mCoeffs[kBankCoeff[c]];
 }
 
 void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossoverBank& bankR)
 {
-  for (int lane = 0; lane < kKernelLanes; ++lane)
+  ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int k = 0; k < kKernelMaxSections; ++k)
   {
-    ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int k = 0; k < kKernelMaxSections; ++k)
+    const IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
+    const IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
+    for (int lane = 0; lane < kKernelLanes; ++lane)
     {
-      const IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-      const IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
-      IBiquad& s = f.mSections[k];
+      IBiquad& s = filters[lane]->mSections[k];
       s.mX1 = last.x[k][lane];
       s.mY1 = last.y[k][lane];
       s.mX2 = before.x[k][lane];
@@ -150,24 +169,43 @@ void AlignKernelPhases(IKernelState& state, int nSections)
 
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR)
 {
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  uint64_t differ = 0;
+  bool twice = false;
   for (int lane = 0; lane < kKernelLanes; ++lane)
   {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
+    const IBiquad* s = filters[lane]->mSections;
+    for (int k = 0; k < kKernelMaxSections; ++k)
+      twice = twice || s[k].mType == kBiquadLowPass2x || s[k].mType == kBiquadFirstOrderLowPass2x;
+    for (int k = 1; k < kKernelMaxSections; k += 2)
+      for (int c = 0; c < kNumKernelCoeffs; ++c)
+        differ |= BitsOf(s[k].mCoeffs[kBankCoeff[c]]) ^ BitsOf(s[k - 1].mCoeffs[kBankCoeff[c]]);
+  }
+  return !twice && differ == 0;
+}
+
+void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL, bool& finiteR)
+{
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  // x · 0 is ±0 for every finite x and NaN for ±Inf and NaN: a bank's sum is 0 exactly when all its
+  // values are finite. Four sums apart keep the additions from waiting on each other.
+  double probe[2][4] = {};
+  for (int lane = 0; lane < kKernelLanes; ++lane)
+  {
+    double* p = probe[kLanes[lane].bank == kLeft ? 0 : 1];
     for (int k = 0; k < kKernelMaxSections; ++k)
     {
-      const IBiquad& s = f.mSections[k];
-      if (s.mType == kBiquadLowPass2x || s.mType == kBiquadFirstOrderLowPass2x)
-        return false;
-      const IBiquad& first = f.mSections[k & ~1];
-      for (int c = 0; c < kNumKernelCoeffs; ++c)
-      {
-        const double a = s.mCoeffs[kBankCoeff[c]], b = first.mCoeffs[kBankCoeff[c]];
-        if (std::memcmp(&a, &b, sizeof a) != 0)
-          return false;
-      }
+      const IBiquad& s = filters[lane]->mSections[k];
+      p[0] += s.mX1 * 0.0;
+      p[1] += s.mX2 * 0.0;
+      p[2] += s.mY1 * 0.0;
+      p[3] += s.mY2 * 0.0;
     }
   }
-  return true;
+  finiteL = probe[0][0] + probe[0][1] + probe[0][2] + probe[0][3] == 0.0;
+  finiteR = probe[1][0] + probe[1][1] + probe[1][2] + probe[1][3] == 0.0;
 }
 
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs)

@@ -29,6 +29,12 @@ void AlignKernelPhases(IKernelState& state, int nSections);
 // gives them.
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
 
+// Whether the state of sections 0..3 of every lane filter is finite, for each bank: what
+// ICrossoverBank::HasFiniteState finds after a block that only the kernels ran, when every state
+// value was finite before it (the engine leaves no block otherwise).
+void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL,
+                       bool& finiteR);
+
 // The coefficients a gliding design left in the skewed slots for frame (0..kKernelGlideBlock − 1),
 // for sections 0..nSections − 1, in the steady arrays' form.
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs);
