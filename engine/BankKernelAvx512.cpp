@@ -3,9 +3,9 @@
 // includes a header with inline functions that other files use, so no AVX-512 copy of a shared
 // function can end up in the program.
 //
-// Two lane groups per vector: AE (A in the low half, E in the high half), B (BL, BR), C, D. Every
-// value is computed with IBiquad::Process's operations in its order, operands in their places (the
-// build never fuses a multiply and an add).
+// The bank passes: A (four lanes), B, C, D (eight lanes each: a depth of both banks), E (four
+// lanes), in that order. Every value is computed with IBiquad::Process's operations in its order,
+// operands in their places (the build never fuses a multiply and an add).
 
 #include "engine/BankKernel.h"
 
@@ -16,300 +16,38 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
-#include <utility>
 
 #include "engine/BankKernelMix.h"
+#include "engine/BankKernelPasses.h"
 
 namespace
 {
-
-// The four vectors of the kernel and their depth (E, the high half of AE, lies at depth 3).
-enum EVector
-{
-  kVecAE = 0,
-  kVecB,
-  kVecC,
-  kVecD,
-  kNumVectors
-};
-
-#define TALVO_KERNEL_INLINE inline __attribute__((always_inline))
-
-// The job's pointers as values of their own: a vector store may alias anything, so fields read
-// through the job would be read again after every store.
-struct IRun
-{
-  IKernelSlotState* slots;
-  const IKernelCoeffs* coeffs;
-  const IGlideSlot* glide;
-  const double (*in)[4];
-  double (*out)[kKernelBandValues];
-  int nFrames;
-};
-
-// The ring slots of frames n, n − 1 and n − 2 of the step being run. A section whose frame lies c
-// frames behind the step finds its frame in p[c % 3] and the two before in the next two.
-struct IRing
-{
-  IKernelSlotState* p[3];
-  TALVO_KERNEL_INLINE void Advance()
-  {
-    IKernelSlotState* const oldest = p[2];
-    p[2] = p[1];
-    p[1] = p[0];
-    p[0] = oldest;
-  }
-};
-
-TALVO_KERNEL_INLINE __m512d Broadcast4(const double* p)
-{
-  return _mm512_broadcast_f64x4(_mm256_load_pd(p));
-}
-
-// Coefficient i of one vector and section at step n: the steady design of the section's pair, or
-// the skewed slot of a gliding one.
-template <bool kGlide, int kVec, int kSec> TALVO_KERNEL_INLINE __m512d Coeff(const IRun& job, int n, int i)
-{
-  constexpr int p = kSec >> 1;
-  if constexpr (!kGlide)
-  {
-    return _mm512_load_pd(&job.coeffs->v[p][i][8 * kVec]);
-  }
-  else
-  {
-    const IGlideSlot& s = job.glide[n - kSec];
-    if constexpr (kVec == kVecAE)
-      return _mm512_load_pd(s.ae[p][i]);
-    else if constexpr (kVec == kVecB)
-      return Broadcast4(s.b[p][i]);
-    else if constexpr (kVec == kVecC)
-      return Broadcast4(s.c[p][i]);
-    else
-      return Broadcast4(s.d[p][i]);
-  }
-}
-
-inline bool InRange(int frame, int n)
-{
-  return frame >= 0 && frame < n;
-}
-
-// Section kSec of vector kVec at step n: IBiquad::Process on eight lanes, x = in + offset;
-// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2 + offset, left to right. The frame lies c = depth·S +
-// kSec behind the step (E, the high half of AE, lies 3S further back, which is the same slot).
-// kFull: every section of every vector has a frame (the middle of the run); otherwise a section
-// runs only where its frame lies in the run, AE by halves.
-template <int S, bool kGlide, bool kFull, int kVec, int kSec>
-TALVO_KERNEL_INLINE void SectionAt(const IRun& job, const IRing& ring, int n, const __m512d* in)
-{
-  constexpr int c = kVec * S + kSec;
-  __mmask8 mask = 0xFF;
-  if constexpr (!kFull)
-  {
-    if constexpr (kVec == kVecAE)
-    {
-      mask = static_cast<__mmask8>((InRange(n - kSec, job.nFrames) ? 0x0F : 0) |
-                                   (InRange(n - 3 * S - kSec, job.nFrames) ? 0xF0 : 0));
-      if (mask == 0)
-        return;
-    }
-    else if (!InRange(n - c, job.nFrames))
-    {
-      return;
-    }
-  }
-  constexpr int lane = 8 * kVec;
-  IKernelSlotState* const cur = ring.p[c % 3];
-  const IKernelSlotState* const back1 = ring.p[(c + 1) % 3];
-  const IKernelSlotState* const back2 = ring.p[(c + 2) % 3];
-  const __m512d off = _mm512_set1_pd(kKernelOffset);
-  // Section k takes what section k − 1 gave for the same frame, one step before.
-  const __m512d input = kSec == 0 ? in[kVec] : _mm512_load_pd(&cur->y[kSec - 1][lane]);
-  const __m512d x = _mm512_add_pd(input, off);
-  __m512d y = _mm512_mul_pd(Coeff<kGlide, kVec, kSec>(job, n, kCoB0), x);
-  y = _mm512_add_pd(
-      y, _mm512_mul_pd(Coeff<kGlide, kVec, kSec>(job, n, kCoB1), _mm512_load_pd(&back1->x[kSec][lane])));
-  y = _mm512_add_pd(
-      y, _mm512_mul_pd(Coeff<kGlide, kVec, kSec>(job, n, kCoB2), _mm512_load_pd(&back2->x[kSec][lane])));
-  y = _mm512_sub_pd(
-      y, _mm512_mul_pd(Coeff<kGlide, kVec, kSec>(job, n, kCoA1), _mm512_load_pd(&back1->y[kSec][lane])));
-  y = _mm512_sub_pd(
-      y, _mm512_mul_pd(Coeff<kGlide, kVec, kSec>(job, n, kCoA2), _mm512_load_pd(&back2->y[kSec][lane])));
-  y = _mm512_add_pd(y, off);
-  if (kFull || mask == 0xFF)
-  {
-    _mm512_store_pd(&cur->x[kSec][lane], x);
-    _mm512_store_pd(&cur->y[kSec][lane], y);
-  }
-  else
-  {
-    _mm512_mask_store_pd(&cur->x[kSec][lane], mask, x);
-    _mm512_mask_store_pd(&cur->y[kSec][lane], mask, y);
-  }
-}
-
-template <int S, bool kGlide, bool kFull, int... kItems>
-TALVO_KERNEL_INLINE void AllSections(const IRun& job, const IRing& ring, int n, const __m512d* in,
-                                     std::integer_sequence<int, kItems...>)
-{
-  (SectionAt<S, kGlide, kFull, kItems / S, kItems % S>(job, ring, n, in), ...);
-}
-
-// One step of the wavefront.
-template <int S, bool kGlide, bool kFull>
-TALVO_KERNEL_INLINE void Step(const IRun& job, const IRing& ring, int n)
-{
-  // The inputs of every section 0: the last sections' outputs one step before (A: frame n − S,
-  // B: n − 2S, C: n − 3S) and the bank inputs.
-  const __m512d aeOut = _mm512_load_pd(&ring.p[S % 3]->y[S - 1][8 * kVecAE]);
-  const __m512d bOut = _mm512_load_pd(&ring.p[(2 * S) % 3]->y[S - 1][8 * kVecB]);
-  const __m512d cOut = _mm512_load_pd(&ring.p[0]->y[S - 1][8 * kVecC]);
-
-  __m512d in[kNumVectors];
-  // AE: the bank inputs below, S2.LP (lanes 2 and 6 of C) for A4 above.
-  const int inFrame = n < job.nFrames ? n : job.nFrames - 1;
-  in[kVecAE] = _mm512_insertf64x4(_mm512_permutexvar_pd(_mm512_set_epi64(6, 6, 2, 2, 0, 0, 0, 0), cOut),
-                                  _mm256_loadu_pd(job.in[inFrame]), 0);
-  // B: A1 takes S1.LP, A2 takes S1.HP.
-  in[kVecB] = _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0), aeOut);
-  // C: the all-pass sums LP + HP of A1 and A2.
-  in[kVecC] = _mm512_add_pd(_mm512_movedup_pd(bOut), _mm512_permute_pd(bOut, 0xFF));
-  // D: S0 takes the all-pass sum of A3, S3 takes S2.HP.
-  const __m512d cHigh = _mm512_permute_pd(cOut, 0xFF);
-  in[kVecD] = _mm512_mask_blend_pd(0xCC, _mm512_add_pd(_mm512_movedup_pd(cOut), cHigh), cHigh);
-
-  AllSections<S, kGlide, kFull>(job, ring, n, in, std::make_integer_sequence<int, kNumVectors * S>());
-
-  // D and E have finished frame n − 4S + 1.
-  const int done = n - 4 * S + 1;
-  if (kFull || InRange(done, job.nFrames))
-  {
-    const IKernelSlotState* const slot = ring.p[(4 * S - 1) % 3];
-    double* out = job.out[done];
-    _mm512_storeu_pd(out, _mm512_load_pd(&slot->y[S - 1][8 * kVecD]));
-    _mm256_storeu_pd(out + 8, _mm256_load_pd(&slot->y[S - 1][4]));
-  }
-}
-
-template <int S, bool kGlide> void RunSections(const IKernelJob& kernelJob)
-{
-  IKernelState& state = *kernelJob.state;
-  const IRun job = {state.slot,   kernelJob.coeffs, kernelJob.slots,
-                    kernelJob.in, kernelJob.out,    kernelJob.nFrames};
-  const int phase = state.phase[0];
-  IRing ring = {{&state.slot[phase], &state.slot[(phase + 2) % 3], &state.slot[(phase + 1) % 3]}};
-  const int fill = 4 * S - 1; // steps until every section has a frame
-  const int steps = job.nFrames + fill;
-  int n = 0;
-  for (; n < steps && n < fill; ++n, ring.Advance())
-    Step<S, kGlide, false>(job, ring, n);
-  for (; n < job.nFrames; ++n, ring.Advance())
-    Step<S, kGlide, true>(job, ring, n);
-  for (; n < steps; ++n, ring.Advance())
-    Step<S, kGlide, false>(job, ring, n);
-  for (int k = 0; k < S; ++k)
-    state.phase[k] = (phase + job.nFrames) % 3;
-}
-
-void Run(const IKernelJob& job)
-{
-  const bool glide = job.slots != nullptr;
-  if (job.nSections == 4)
-    glide ? RunSections<4, true>(job) : RunSections<4, false>(job);
-  else
-    glide ? RunSections<2, true>(job) : RunSections<2, false>(job);
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Gliding designs: BiquadPassPair for the four frequencies and up to two Qs at once (lane 4p + j:
-// pair p, frequency j), then the coefficients moved into the groups' lanes.
 
 inline __m512d Negate(__m512d v)
 {
   return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(INT64_MIN)));
 }
 
-void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int nSections)
+inline __m256d Negate(__m256d v)
 {
-  const double q1 = d.nPairs > 1 ? d.q[1] : d.q[0];
-  const __m512d s = _mm512_set_pd(d.s[3], d.s[2], d.s[1], d.s[0], d.s[3], d.s[2], d.s[1], d.s[0]);
-  const __m512d c = _mm512_set_pd(d.c[3], d.c[2], d.c[1], d.c[0], d.c[3], d.c[2], d.c[1], d.c[0]);
-  const __m512d q = _mm512_set_pd(q1, q1, q1, q1, d.q[0], d.q[0], d.q[0], d.q[0]);
-  const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d two = _mm512_set1_pd(2.0);
-
-  // alpha = sin / (2q); the raw denominator 1 + alpha, −2c, 1 − alpha; the numerators.
-  const __m512d alpha = _mm512_div_pd(s, _mm512_mul_pd(two, q));
-  const __m512d a0 = _mm512_add_pd(one, alpha);
-  const __m512d a1Raw = _mm512_mul_pd(_mm512_set1_pd(-2.0), c);
-  const __m512d a2Raw = _mm512_sub_pd(one, alpha);
-  const __m512d lpB1Raw = _mm512_sub_pd(one, c);
-  const __m512d lpB0Raw = _mm512_div_pd(lpB1Raw, two);
-  const __m512d hpSum = _mm512_add_pd(one, c);
-  const __m512d hpB0Raw = _mm512_div_pd(hpSum, two);
-  const __m512d hpB1Raw = Negate(hpSum);
-
-  // An a0 of 0 or NaN leaves a0 = 1 and every other coefficient 0.
-  const __mmask8 valid = static_cast<__mmask8>(_mm512_cmp_pd_mask(a0, _mm512_setzero_pd(), _CMP_NEQ_UQ) &
-                                               _mm512_cmp_pd_mask(a0, a0, _CMP_EQ_OQ));
-  const __m512d a1 = _mm512_maskz_div_pd(valid, a1Raw, a0);
-  const __m512d a2 = _mm512_maskz_div_pd(valid, a2Raw, a0);
-  const __m512d lpB0 = _mm512_maskz_div_pd(valid, lpB0Raw, a0);
-  const __m512d lpB1 = _mm512_maskz_div_pd(valid, lpB1Raw, a0);
-  const __m512d hpB0 = _mm512_maskz_div_pd(valid, hpB0Raw, a0);
-  const __m512d hpB1 = _mm512_maskz_div_pd(valid, hpB1Raw, a0);
-
-  const int S = nSections;
-  IGlideSlot& slotA = slots[frame];
-  IGlideSlot& slotB = slots[frame + S];
-  IGlideSlot& slotC = slots[frame + 2 * S];
-  IGlideSlot& slotDE = slots[frame + 3 * S];
-  for (int p = 0; p < d.nPairs; ++p)
-  {
-    const long long o = 4 * p;
-    // Lane l of a group takes its filter's frequency j: LP lanes from the LP vectors (index o + j),
-    // HP lanes from the HP vectors (8 + o + j). A: S1 at f2; E: A4 at f4; B: A1 at f3, A2 at f1;
-    // C: A3 at f4, S2 at f3; D: S0 at f1, S3 at f4.
-    const __m512i idxAE =
-        _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 3, o + 3, 8 + o + 1, o + 1, 8 + o + 1, o + 1);
-    const __m512i idxBC =
-        _mm512_set_epi64(8 + o + 2, o + 2, 8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 2, o + 2);
-    const __m512i idxD =
-        _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 3, o + 3, 8 + o + 0, o + 0);
-    const __m512i idx[3] = {idxAE, idxBC, idxD};
-    for (int g = 0; g < 3; ++g)
-    {
-      __m512d v[kNumKernelCoeffs];
-      v[kCoB0] = _mm512_permutex2var_pd(lpB0, idx[g], hpB0);
-      v[kCoB1] = _mm512_permutex2var_pd(lpB1, idx[g], hpB1);
-      v[kCoB2] = v[kCoB0];
-      v[kCoA1] = _mm512_permutexvar_pd(idx[g], a1); // index bit 3 is not read: LP and HP share a1, a2
-      v[kCoA2] = _mm512_permutexvar_pd(idx[g], a2);
-      for (int i = 0; i < kNumKernelCoeffs; ++i)
-      {
-        const __m256d lo = _mm512_castpd512_pd256(v[i]);
-        const __m256d hi = _mm512_extractf64x4_pd(v[i], 1);
-        if (g == 0)
-        {
-          _mm256_store_pd(slotA.ae[p][i], lo);
-          _mm256_store_pd(slotDE.ae[p][i] + 4, hi);
-        }
-        else if (g == 1)
-        {
-          _mm256_store_pd(slotB.b[p][i], lo);
-          _mm256_store_pd(slotC.c[p][i], hi);
-        }
-        else
-        {
-          _mm256_store_pd(slotDE.d[p][i], lo);
-        }
-      }
-    }
-  }
+  return _mm256_xor_pd(v, _mm256_set1_pd(-0.0));
 }
 
-// ---------------------------------------------------------------------------------------------------
-// The mixes and the inputs, eight frames per vector (BankKernelMix.h).
+// Four lanes (the groups of one bank depth that do not fill eight).
+struct IVec256
+{
+  using V = __m256d;
+  using Mask = __m256i;
+  static constexpr int kWidth = 4;
+
+  static V Zero() { return _mm256_setzero_pd(); }
+  static V Set1(double v) { return _mm256_set1_pd(v); }
+  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V LoadAligned(const double* p) { return _mm256_load_pd(p); }
+  static void StoreAligned(double* p, V v) { _mm256_store_pd(p, v); }
+};
 
 struct IVec512
 {
@@ -325,6 +63,8 @@ struct IVec512
   static V Negate(V v) { return ::Negate(v); }
   // Lanes 0..n − 1 (all for n >= 8).
   static Mask FirstLanes(int n) { return static_cast<Mask>(n >= 8 ? 0xFF : (1u << n) - 1); }
+  static V LoadAligned(const double* p) { return _mm512_load_pd(p); }
+  static void StoreAligned(double* p, V v) { _mm512_store_pd(p, v); }
   static V Load(const double* p) { return _mm512_loadu_pd(p); }
   static V Load(const double* p, Mask m) { return _mm512_maskz_loadu_pd(m, p); }
   static void Store(double* p, V v, Mask m) { _mm512_mask_storeu_pd(p, m, v); }
@@ -401,6 +141,202 @@ struct IVec512
     }
   }
 };
+
+// ---------------------------------------------------------------------------------------------------
+// The bank passes (BankKernelPasses.h): what each group takes and gives.
+
+// S1 of both banks, fed by the bank inputs.
+struct IGroupA
+{
+  using IVec = IVec256;
+  static constexpr int kLane = kGroupA;
+  static TALVO_KERNEL_INLINE __m256d In(const IKernelJob& job, const IKernelState&, int f)
+  {
+    return _mm256_loadu_pd(job.in[f]);
+  }
+  static TALVO_KERNEL_INLINE void Out(const IKernelJob&, IKernelState& st, int f, __m256d y)
+  {
+    _mm256_store_pd(st.passA[f], y);
+  }
+  static TALVO_KERNEL_INLINE __m256d Glide(const IGlideSlot& s, int p, int i)
+  {
+    return _mm256_load_pd(s.ae[p][i]);
+  }
+};
+
+// A1 and A2 of both banks: A1 takes S1.LP, A2 takes S1.HP.
+struct IGroupB
+{
+  using IVec = IVec512;
+  static constexpr int kLane = kGroupBL;
+  static TALVO_KERNEL_INLINE __m512d In(const IKernelJob&, const IKernelState& st, int f)
+  {
+    return _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0),
+                                 _mm512_castpd256_pd512(_mm256_load_pd(st.passA[f])));
+  }
+  static TALVO_KERNEL_INLINE void Out(const IKernelJob&, IKernelState& st, int f, __m512d y)
+  {
+    _mm512_store_pd(st.passB[f], y);
+  }
+  static TALVO_KERNEL_INLINE __m512d Glide(const IGlideSlot& s, int p, int i)
+  {
+    return _mm512_broadcast_f64x4(_mm256_load_pd(s.b[p][i]));
+  }
+};
+
+// A3 and S2 of both banks take the all-pass sums LP + HP of A1 and A2.
+struct IGroupC
+{
+  using IVec = IVec512;
+  static constexpr int kLane = kGroupCL;
+  static TALVO_KERNEL_INLINE __m512d In(const IKernelJob&, const IKernelState& st, int f)
+  {
+    const __m512d b = _mm512_load_pd(st.passB[f]);
+    return _mm512_add_pd(_mm512_movedup_pd(b), _mm512_permute_pd(b, 0xFF));
+  }
+  static TALVO_KERNEL_INLINE void Out(const IKernelJob&, IKernelState& st, int f, __m512d y)
+  {
+    _mm512_store_pd(st.passC[f], y);
+  }
+  static TALVO_KERNEL_INLINE __m512d Glide(const IGlideSlot& s, int p, int i)
+  {
+    return _mm512_broadcast_f64x4(_mm256_load_pd(s.c[p][i]));
+  }
+};
+
+// S0 and S3 of both banks: S0 takes the all-pass sum of A3, S3 takes S2.HP; their outputs are
+// four of each bank's bands.
+struct IGroupD
+{
+  using IVec = IVec512;
+  static constexpr int kLane = kGroupDL;
+  static TALVO_KERNEL_INLINE __m512d In(const IKernelJob&, const IKernelState& st, int f)
+  {
+    const __m512d c = _mm512_load_pd(st.passC[f]);
+    const __m512d cHigh = _mm512_permute_pd(c, 0xFF);
+    return _mm512_mask_blend_pd(0xCC, _mm512_add_pd(_mm512_movedup_pd(c), cHigh), cHigh);
+  }
+  static TALVO_KERNEL_INLINE void Out(const IKernelJob& job, IKernelState&, int f, __m512d y)
+  {
+    _mm512_storeu_pd(job.out[f], y);
+  }
+  static TALVO_KERNEL_INLINE __m512d Glide(const IGlideSlot& s, int p, int i)
+  {
+    return _mm512_broadcast_f64x4(_mm256_load_pd(s.d[p][i]));
+  }
+};
+
+// A4 of both banks takes S2.LP; its LP and HP are each bank's MF before their sum.
+struct IGroupE
+{
+  using IVec = IVec256;
+  static constexpr int kLane = kGroupE;
+  static TALVO_KERNEL_INLINE __m256d In(const IKernelJob&, const IKernelState& st, int f)
+  {
+    const __m256d l = _mm256_load_pd(st.passC[f]), r = _mm256_load_pd(st.passC[f] + 4);
+    return _mm256_movedup_pd(_mm256_permute2f128_pd(l, r, 0x31));
+  }
+  static TALVO_KERNEL_INLINE void Out(const IKernelJob& job, IKernelState&, int f, __m256d y)
+  {
+    _mm256_storeu_pd(job.out[f] + 8, y);
+  }
+  static TALVO_KERNEL_INLINE __m256d Glide(const IGlideSlot& s, int p, int i)
+  {
+    return _mm256_load_pd(s.ae[p][i] + 4);
+  }
+};
+
+void Run(const IKernelJob& job)
+{
+  const bool glide = job.slots != nullptr;
+  if (job.nSections == 4)
+    glide ? passes::Passes<4, true, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
+          : passes::Passes<4, false, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+  else
+    glide ? passes::Passes<2, true, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
+          : passes::Passes<2, false, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Gliding designs: BiquadPassPair for the four frequencies and up to two Qs at once (lane 4p + j:
+// pair p, frequency j), then the coefficients moved into the groups' lanes.
+//
+// Of the six divisions by a0 four are made: b0 = (raw b1 / 2) / a0 is b1 / 2 exactly for the low
+// pass, and −b1 / 2 for the high pass, because halving is exact and commutes with rounding for the
+// values a design meets (1 ± c is 0 or at least 2^-53, a0 lies in (0, 2]: no quotient overflows or
+// reaches the denormal range).
+
+void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int)
+{
+  const double q1 = d.nPairs > 1 ? d.q[1] : d.q[0];
+  const __m512d s = _mm512_set_pd(d.s[3], d.s[2], d.s[1], d.s[0], d.s[3], d.s[2], d.s[1], d.s[0]);
+  const __m512d c = _mm512_set_pd(d.c[3], d.c[2], d.c[1], d.c[0], d.c[3], d.c[2], d.c[1], d.c[0]);
+  const __m512d q = _mm512_set_pd(q1, q1, q1, q1, d.q[0], d.q[0], d.q[0], d.q[0]);
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d two = _mm512_set1_pd(2.0);
+
+  // alpha = sin / (2q); the raw denominator 1 + alpha, −2c, 1 − alpha; the numerators.
+  const __m512d alpha = _mm512_div_pd(s, _mm512_mul_pd(two, q));
+  const __m512d a0 = _mm512_add_pd(one, alpha);
+  const __m512d a1Raw = _mm512_mul_pd(_mm512_set1_pd(-2.0), c);
+  const __m512d a2Raw = _mm512_sub_pd(one, alpha);
+  const __m512d lpB1Raw = _mm512_sub_pd(one, c);
+  const __m512d hpB1Raw = Negate(_mm512_add_pd(one, c));
+
+  // An a0 of 0 or NaN leaves a0 = 1 and every other coefficient 0.
+  const __mmask8 valid = static_cast<__mmask8>(_mm512_cmp_pd_mask(a0, _mm512_setzero_pd(), _CMP_NEQ_UQ) &
+                                               _mm512_cmp_pd_mask(a0, a0, _CMP_EQ_OQ));
+  const __m512d a1 = _mm512_maskz_div_pd(valid, a1Raw, a0);
+  const __m512d a2 = _mm512_maskz_div_pd(valid, a2Raw, a0);
+  const __m512d lpB1 = _mm512_maskz_div_pd(valid, lpB1Raw, a0);
+  const __m512d hpB1 = _mm512_maskz_div_pd(valid, hpB1Raw, a0);
+  const __m512d lpB0 = _mm512_maskz_mul_pd(valid, lpB1, _mm512_set1_pd(0.5));
+  const __m512d hpB0 = _mm512_maskz_mul_pd(valid, hpB1, _mm512_set1_pd(-0.5));
+
+  IGlideSlot& slot = slots[frame];
+  for (int p = 0; p < d.nPairs; ++p)
+  {
+    const long long o = 4 * p;
+    // Lane l of a group takes its filter's frequency j: LP lanes from the LP vectors (index o + j),
+    // HP lanes from the HP vectors (8 + o + j). A: S1 at f2; E: A4 at f4; B: A1 at f3, A2 at f1;
+    // C: A3 at f4, S2 at f3; D: S0 at f1, S3 at f4.
+    const __m512i idxAE =
+        _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 3, o + 3, 8 + o + 1, o + 1, 8 + o + 1, o + 1);
+    const __m512i idxBC =
+        _mm512_set_epi64(8 + o + 2, o + 2, 8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 2, o + 2);
+    const __m512i idxD =
+        _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 3, o + 3, 8 + o + 0, o + 0);
+    const __m512i idx[3] = {idxAE, idxBC, idxD};
+    for (int g = 0; g < 3; ++g)
+    {
+      __m512d v[kNumKernelCoeffs];
+      v[kCoB0] = _mm512_permutex2var_pd(lpB0, idx[g], hpB0);
+      v[kCoB1] = _mm512_permutex2var_pd(lpB1, idx[g], hpB1);
+      v[kCoB2] = v[kCoB0];
+      v[kCoA1] = _mm512_permutexvar_pd(idx[g], a1); // index bit 3 is not read: LP and HP share a1, a2
+      v[kCoA2] = _mm512_permutexvar_pd(idx[g], a2);
+      for (int i = 0; i < kNumKernelCoeffs; ++i)
+      {
+        if (g == 0)
+        {
+          _mm512_store_pd(slot.ae[p][i], v[i]);
+        }
+        else if (g == 1)
+        {
+          _mm256_store_pd(slot.b[p][i], _mm512_castpd512_pd256(v[i]));
+          _mm256_store_pd(slot.c[p][i], _mm512_extractf64x4_pd(v[i], 1));
+        }
+        else
+        {
+          _mm256_store_pd(slot.d[p][i], _mm512_castpd512_pd256(v[i]));
+        }
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The mixes and the inputs, eight frames per vector (BankKernelMix.h).
 
 void Mix(const IMixJob& job)
 {

@@ -98,19 +98,14 @@ void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, I
   const ILinkwitzRileyFilter* filters[kKernelLanes];
   LaneFilters(bankL, bankR, filters);
   for (int k = 0; k < kKernelMaxSections; ++k)
-  {
-    // The last frame before the next sits one slot before the phase, the one before that two.
-    IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-    IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
     for (int lane = 0; lane < kKernelLanes; ++lane)
     {
       const IBiquad& s = filters[lane]->mSections[k];
-      last.x[k][lane] = s.mX1;
-      last.y[k][lane] = s.mY1;
-      before.x[k][lane] = s.mX2;
-      before.y[k][lane] = s.mY2;
+      state.x1[k][lane] = s.mX1;
+      state.x2[k][lane] = s.mX2;
+      state.y1[k][lane] = s.mY1;
+      state.y2[k][lane] = s.mY2;
     }
-  }
 }
 
 void LoadKernelCoeffs(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelCoeffs& coeffs)
@@ -128,43 +123,14 @@ void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossov
   ILinkwitzRileyFilter* filters[kKernelLanes];
   LaneFilters(bankL, bankR, filters);
   for (int k = 0; k < kKernelMaxSections; ++k)
-  {
-    const IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-    const IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
     for (int lane = 0; lane < kKernelLanes; ++lane)
     {
       IBiquad& s = filters[lane]->mSections[k];
-      s.mX1 = last.x[k][lane];
-      s.mY1 = last.y[k][lane];
-      s.mX2 = before.x[k][lane];
-      s.mY2 = before.y[k][lane];
+      s.mX1 = state.x1[k][lane];
+      s.mX2 = state.x2[k][lane];
+      s.mY1 = state.y1[k][lane];
+      s.mY2 = state.y2[k][lane];
     }
-  }
-}
-
-void AlignKernelPhases(IKernelState& state, int nSections)
-{
-  const int to = state.phase[0];
-  for (int k = 1; k < nSections; ++k)
-  {
-    const int from = state.phase[k];
-    if (from == to)
-      continue;
-    double x[2][kKernelLanes], y[2][kKernelLanes];
-    for (int back = 1; back <= 2; ++back)
-    {
-      const IKernelSlotState& s = state.slot[(from + 3 - back) % 3];
-      std::memcpy(x[back - 1], s.x[k], sizeof x[0]);
-      std::memcpy(y[back - 1], s.y[k], sizeof y[0]);
-    }
-    for (int back = 1; back <= 2; ++back)
-    {
-      IKernelSlotState& s = state.slot[(to + 3 - back) % 3];
-      std::memcpy(s.x[k], x[back - 1], sizeof x[0]);
-      std::memcpy(s.y[k], y[back - 1], sizeof y[0]);
-    }
-    state.phase[k] = to;
-  }
 }
 
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR)
@@ -210,35 +176,32 @@ void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR,
 
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs)
 {
-  const int S = nSections;
-  for (int p = 0; p < S / 2; ++p)
+  const IGlideSlot& s = slots[frame];
+  for (int p = 0; p < nSections / 2; ++p)
     for (int c = 0; c < kNumKernelCoeffs; ++c)
     {
       double* v = coeffs.v[p][c];
-      std::memcpy(v + kGroupA, slots[frame].ae[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupE, slots[frame + 3 * S].ae[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(v + kGroupBL, slots[frame + S].b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupBR, slots[frame + S].b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCL, slots[frame + 2 * S].c[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCR, slots[frame + 2 * S].c[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupDL, slots[frame + 3 * S].d[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupDR, slots[frame + 3 * S].d[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupA, s.ae[p][c], 8 * sizeof(double)); // A and E
+      std::memcpy(v + kGroupBL, s.b[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupBR, s.b[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupCL, s.c[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupCR, s.c[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupDL, s.d[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupDR, s.d[p][c], 4 * sizeof(double));
     }
 }
 
 void RepeatGlideDesign(IGlideSlot* slots, int frame, int nSections)
 {
-  const int S = nSections;
-  const int m = frame;
-  for (int p = 0; p < S / 2; ++p)
-    for (int c = 0; c < kNumKernelCoeffs; ++c)
-    {
-      std::memcpy(slots[m].ae[p][c], slots[m - 1].ae[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 3 * S].ae[p][c] + 4, slots[m + 3 * S - 1].ae[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(slots[m + S].b[p][c], slots[m + S - 1].b[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 2 * S].c[p][c], slots[m + 2 * S - 1].c[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 3 * S].d[p][c], slots[m + 3 * S - 1].d[p][c], 4 * sizeof(double));
-    }
+  IGlideSlot& to = slots[frame];
+  const IGlideSlot& from = slots[frame - 1];
+  for (int p = 0; p < nSections / 2; ++p)
+  {
+    std::memcpy(to.ae[p], from.ae[p], sizeof to.ae[p]);
+    std::memcpy(to.b[p], from.b[p], sizeof to.b[p]);
+    std::memcpy(to.c[p], from.c[p], sizeof to.c[p]);
+    std::memcpy(to.d[p], from.d[p], sizeof to.d[p]);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

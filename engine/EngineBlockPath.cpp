@@ -150,6 +150,9 @@ struct IBlockPath
   uint64_t volumeBits = 0;
   double volumeGain = 0.0;
   bool haveVolume = false;
+  uint32_t qSlope = 0;
+  double pairQ[kKernelMaxPairs] = {};
+  bool haveQ = false;
   uint64_t w0Bits[kNumXOvers] = {};
   talvo_biquad::ISinCos w0SinCos[kNumXOvers] = {};
   bool haveW0[kNumXOvers] = {};
@@ -168,12 +171,15 @@ struct IBlockPath
   bool pending = false;
   uint32_t pendingSlope = 0;
   double pendingFreq[kNumXOvers] = {};
-  // The values of the last frame the control pass ran, its choices, the change count the copies
-  // had when they were read for it, and whether the side-chain and bypass factors and the
-  // crossover glides rest after it: then a frame with the same values is light.
+  // The values of the last frame the control pass ran (its choices are the last run's), the change
+  // count the copies had when they were read, and whether the side-chain and bypass factors and the
+  // crossover glides rest after that frame: then a frame with the same values is light.
   IEngineFrameParams last;
-  IChoices lastChoices{};
+  bool haveCopies = false;
   uint64_t seenChanges = 0;
+  // The choices of the frame in the control pass; a run is only made of them when they differ from
+  // the last run's (assembled field by field, they are compared field by field).
+  IChoices choices{};
   bool settled = false;
   double lastAllOpen = 0.0;
   // The run of light frames not yet filled in: slots lightBegin..count − 1.
@@ -267,9 +273,10 @@ struct IBlockPath
   };
 
   // Steps 1 to 6 of the frame and the state steps of the rest (all-bands-open factor, dim ramp),
-  // in the reference's order; the frame's values go to slot j, its choices to c.
-  IFrameFacts ControlPass(int i, int j, const IEngineFrameParams& p, IChoices& c)
+  // in the reference's order; the frame's values go to slot j, its choices to choices.
+  IFrameFacts ControlPass(int i, int j, const IEngineFrameParams& p)
   {
+    IChoices& c = choices;
     double mL = FiniteOrZero(inMainL[i]);
     double mR = FiniteOrZero(inMainR[i]);
     double sL = FiniteOrZero(inSideL[i]);
@@ -345,7 +352,14 @@ struct IBlockPath
     else
       kind = kFrameSilent;
     // Only the choices the frame's mix reads; the others stay 0, so that they split no run.
-    c = IChoices{};
+    c.gain = 0.0;
+    c.mode = 0;
+    c.monitorMode = 0;
+    c.placement = 0;
+    for (int b = 0; b < kNumBands; ++b)
+      c.route[b] = 0;
+    c.transit = 0;
+    c.swap = 0;
     c.kind = kind;
     c.slope = slope;
     if (kind != kFrameSilent)
@@ -391,8 +405,15 @@ struct IBlockPath
         d.c[k] = sc.c;
       }
       d.nPairs = nSections / 2;
+      if (!haveQ || slope != qSlope)
+      {
+        for (int q = 0; q < kKernelMaxPairs; ++q)
+          pairQ[q] = KernelPairQ(slope, q);
+        qSlope = slope;
+        haveQ = true;
+      }
       for (int q = 0; q < d.nPairs; ++q)
-        d.q[q] = KernelPairQ(slope, q);
+        d.q[q] = pairQ[q];
     }
     return {kind != kFrameSilent, redesign, nSections};
   }
@@ -440,38 +461,43 @@ struct IBlockPath
     return diff == 0 && ints == 0;
   }
 
-  // Frame i's values: every copy (after the change count, so that a count seen again later
-  // vouches for these values) and the host's bypass, or the test's script.
-  IEngineFrameParams ReadFrame(int i)
+  // Frame i's values into last: every copy (after the change count, so that a count seen again
+  // later vouches for these values) and the host's bypass, or the test's script. While the count
+  // stays, the copies hold what they held.
+  void ReadFrame(int i)
   {
-    IEngineFrameParams p;
+    IEngineFrameParams& p = last;
     if (e.mScript)
     {
       p = e.mScript[i];
     }
     else
     {
-      seenChanges = e.mCopyChanges.load(std::memory_order_acquire);
-      p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
-      for (int b = 0; b < kNumBands; ++b)
-        p.mBandGain[b] = Relaxed(e.mBandGain[b]);
-      p.mFilterSlope = Relaxed(e.mFilterSlope);
-      for (int k = 0; k < kNumXOvers; ++k)
-        p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
-      p.mByPass = Relaxed(e.mByPass);
+      const uint64_t changes = e.mCopyChanges.load(std::memory_order_acquire);
+      if (!haveCopies || changes != seenChanges)
+      {
+        seenChanges = changes;
+        haveCopies = true;
+        p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
+        for (int b = 0; b < kNumBands; ++b)
+          p.mBandGain[b] = Relaxed(e.mBandGain[b]);
+        p.mFilterSlope = Relaxed(e.mFilterSlope);
+        for (int k = 0; k < kNumXOvers; ++k)
+          p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
+        p.mByPass = Relaxed(e.mByPass);
+        p.mProcessingMode = Relaxed(e.mProcessingMode);
+        p.mMonitorMode = Relaxed(e.mMonitorMode);
+        p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
+        p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
+        p.mOutputVolume = Relaxed(e.mOutputVolume);
+        for (int b = 0; b < kNumBands; ++b)
+          p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
+      }
       p.mHostBypassed = e.IsHostBypassed();
-      p.mProcessingMode = Relaxed(e.mProcessingMode);
-      p.mMonitorMode = Relaxed(e.mMonitorMode);
-      p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
-      p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
-      p.mOutputVolume = Relaxed(e.mOutputVolume);
-      for (int b = 0; b < kNumBands; ++b)
-        p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
     }
     p.mEnableSideChain = sideChainOn ? 1 : 0;
     if (e.mLog)
       e.mLog[i] = p;
-    return p;
   }
 
   // How many frames from i on have the last full frame's values: the change count the same as
@@ -503,12 +529,13 @@ struct IBlockPath
     return k - i;
   }
 
-  void AddRun(int begin, const IChoices& c)
+  // The frame in slot begin, whose choices are in choices, joins the last run or opens one.
+  void AddRun(int begin)
   {
-    if (nRuns > 0 && SameChoices(w.runs[nRuns - 1].c, c))
+    if (nRuns > 0 && SameChoices(w.runs[nRuns - 1].c, choices))
       return;
     w.runs[nRuns].begin = begin;
-    w.runs[nRuns].c = c;
+    w.runs[nRuns].c = choices;
     ++nRuns;
   }
 
@@ -523,9 +550,10 @@ struct IBlockPath
         Flush();
         start = i;
         count = 0;
-        nRuns = 0;
+        w.runs[0].c = w.runs[nRuns - 1].c;
+        w.runs[0].begin = 0;
+        nRuns = 1;
         glide = false;
-        AddRun(0, lastChoices);
       }
       if (!lightPending)
       {
@@ -548,7 +576,7 @@ struct IBlockPath
       return;
     lightPending = false;
     const int a = lightBegin, n = count - lightBegin;
-    const IChoices& c = lastChoices;
+    const IChoices& c = w.runs[nRuns - 1].c;
     ILightJob job;
     job.nFrames = n;
     job.mainL = inMainL + start + a;
@@ -677,7 +705,6 @@ struct IBlockPath
       return;
     }
 
-    AlignKernelPhases(w.state, sections);
     IKernelJob job;
     job.nFrames = count;
     job.nSections = sections;
@@ -804,17 +831,16 @@ struct IBlockPath
           continue;
         }
       }
-      const IEngineFrameParams p = ReadFrame(i);
       ResolveLight();
+      ReadFrame(i);
+      const IEngineFrameParams& p = last;
       if (KernelSectionsForSlope(p.mFilterSlope) > kKernelMaxSections)
       {
         Flush();
         Finish();
         return i;
       }
-      IChoices c;
-      const IFrameFacts f = ControlPass(i, count, p, c);
-      last = p;
+      const IFrameFacts f = ControlPass(i, count, p);
       lastAllOpen = p.mBandGain[0] + p.mBandGain[1] + p.mBandGain[2] + p.mBandGain[3] + p.mBandGain[4] > 4.5
                         ? 1.0
                         : 0.0;
@@ -832,8 +858,7 @@ struct IBlockPath
         Open(f);
         nRuns = 0;
       }
-      AddRun(count, c);
-      lastChoices = c;
+      AddRun(count);
       ++count;
       ++i;
     }

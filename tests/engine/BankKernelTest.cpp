@@ -116,8 +116,8 @@ std::vector<std::array<double, 4>> Inputs(int n, std::mt19937_64& rng)
 
 } // namespace
 
-// Runs of every length a sub-block can have, one after the other (the state ring carries its phase
-// from run to run), against ICrossoverBank::ProcessSample with five bands on each bank.
+// Runs of every length a sub-block can have, one after the other (each takes up the state the last
+// one left), against ICrossoverBank::ProcessSample with five bands on each bank.
 TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
 {
   for (EEngineIsa isa : VectorIsas())
@@ -131,8 +131,6 @@ TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
       IBankPair lanes(ref);
       auto state = std::make_unique<IKernelState>();
       auto coeffs = std::make_unique<IKernelCoeffs>();
-      for (int& ph : state->phase)
-        ph = 2;
       LoadKernelState(*lanes.l, *lanes.r, *state);
       LoadKernelCoeffs(*lanes.l, *lanes.r, *coeffs);
       ASSERT_TRUE(KernelCanRun(*lanes.l, *lanes.r));
@@ -190,7 +188,6 @@ TEST(BankKernel, SectionsLeftIdleByARunKeepTheirState)
       job.coeffs = coeffs.get();
       job.in = reinterpret_cast<const double(*)[4]>(in.data());
       job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-      AlignKernelPhases(*state, job.nSections);
       kern->run(job);
       for (int i = 0; i < n; ++i)
       {
