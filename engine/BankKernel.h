@@ -90,8 +90,7 @@ struct alignas(64) IKernelCoeffs
 struct alignas(64) IGlideSlot
 {
   double ae[kKernelMaxPairs][kNumKernelCoeffs][8]; // A in 0..3, E in 4..7
-  double b[kKernelMaxPairs][kNumKernelCoeffs][4];
-  double c[kKernelMaxPairs][kNumKernelCoeffs][4];
+  double bc[kKernelMaxPairs][kNumKernelCoeffs][8]; // B in 0..3, C in 4..7
   double d[kKernelMaxPairs][kNumKernelCoeffs][4];
 };
 

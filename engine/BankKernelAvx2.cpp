@@ -126,7 +126,7 @@ template <int kBank> struct IGroupB
   }
   static TALVO_KERNEL_INLINE __m256d Glide(const IGlideSlot& s, int p, int i)
   {
-    return _mm256_load_pd(s.b[p][i]);
+    return _mm256_load_pd(s.bc[p][i]);
   }
 };
 
@@ -146,7 +146,7 @@ template <int kBank> struct IGroupC
   }
   static TALVO_KERNEL_INLINE __m256d Glide(const IGlideSlot& s, int p, int i)
   {
-    return _mm256_load_pd(s.c[p][i]);
+    return _mm256_load_pd(s.bc[p][i] + 4);
   }
 };
 
@@ -267,8 +267,8 @@ void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int)
     // A: S1 at f2; E: A4 at f4; B: A1 at f3, A2 at f1; C: A3 at f4, S2 at f3; D: S0 at f1, S3 at f4.
     Group<1, 1>(v, slot.ae[p][0], 8);
     Group<3, 3>(v, slot.ae[p][0] + 4, 8);
-    Group<2, 0>(v, slot.b[p][0], 4);
-    Group<3, 2>(v, slot.c[p][0], 4);
+    Group<2, 0>(v, slot.bc[p][0], 8);
+    Group<3, 2>(v, slot.bc[p][0] + 4, 8);
     Group<0, 3>(v, slot.d[p][0], 4);
   }
 }

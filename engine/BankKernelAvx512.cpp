@@ -180,7 +180,7 @@ struct IGroupB
   }
   static TALVO_KERNEL_INLINE __m512d Glide(const IGlideSlot& s, int p, int i)
   {
-    return _mm512_broadcast_f64x4(_mm256_load_pd(s.b[p][i]));
+    return _mm512_broadcast_f64x4(_mm256_load_pd(s.bc[p][i]));
   }
 };
 
@@ -200,7 +200,7 @@ struct IGroupC
   }
   static TALVO_KERNEL_INLINE __m512d Glide(const IGlideSlot& s, int p, int i)
   {
-    return _mm512_broadcast_f64x4(_mm256_load_pd(s.c[p][i]));
+    return _mm512_broadcast_f64x4(_mm256_load_pd(s.bc[p][i] + 4));
   }
 };
 
@@ -299,39 +299,32 @@ void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int)
     const long long o = 4 * p;
     // Lane l of a group takes its filter's frequency j: LP lanes from the LP vectors (index o + j),
     // HP lanes from the HP vectors (8 + o + j). A: S1 at f2; E: A4 at f4; B: A1 at f3, A2 at f1;
-    // C: A3 at f4, S2 at f3; D: S0 at f1, S3 at f4.
+    // C: A3 at f4, S2 at f3; D: S0 at f1, S3 at f4. a1 and a2 are the same for LP and HP (their
+    // index bit 3 is not read).
     const __m512i idxAE =
         _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 3, o + 3, 8 + o + 1, o + 1, 8 + o + 1, o + 1);
     const __m512i idxBC =
         _mm512_set_epi64(8 + o + 2, o + 2, 8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 2, o + 2);
     const __m512i idxD =
         _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 3, o + 3, 8 + o + 0, o + 0);
-    const __m512i idx[3] = {idxAE, idxBC, idxD};
-    for (int g = 0; g < 3; ++g)
-    {
-      __m512d v[kNumKernelCoeffs];
-      v[kCoB0] = _mm512_permutex2var_pd(lpB0, idx[g], hpB0);
-      v[kCoB1] = _mm512_permutex2var_pd(lpB1, idx[g], hpB1);
-      v[kCoB2] = v[kCoB0];
-      v[kCoA1] = _mm512_permutexvar_pd(idx[g], a1); // index bit 3 is not read: LP and HP share a1, a2
-      v[kCoA2] = _mm512_permutexvar_pd(idx[g], a2);
-      for (int i = 0; i < kNumKernelCoeffs; ++i)
-      {
-        if (g == 0)
-        {
-          _mm512_store_pd(slot.ae[p][i], v[i]);
-        }
-        else if (g == 1)
-        {
-          _mm256_store_pd(slot.b[p][i], _mm512_castpd512_pd256(v[i]));
-          _mm256_store_pd(slot.c[p][i], _mm512_extractf64x4_pd(v[i], 1));
-        }
-        else
-        {
-          _mm256_store_pd(slot.d[p][i], _mm512_castpd512_pd256(v[i]));
-        }
-      }
-    }
+    const __m512d aeB0 = _mm512_permutex2var_pd(lpB0, idxAE, hpB0);
+    _mm512_store_pd(slot.ae[p][kCoB0], aeB0);
+    _mm512_store_pd(slot.ae[p][kCoB1], _mm512_permutex2var_pd(lpB1, idxAE, hpB1));
+    _mm512_store_pd(slot.ae[p][kCoB2], aeB0);
+    _mm512_store_pd(slot.ae[p][kCoA1], _mm512_permutexvar_pd(idxAE, a1));
+    _mm512_store_pd(slot.ae[p][kCoA2], _mm512_permutexvar_pd(idxAE, a2));
+    const __m512d bcB0 = _mm512_permutex2var_pd(lpB0, idxBC, hpB0);
+    _mm512_store_pd(slot.bc[p][kCoB0], bcB0);
+    _mm512_store_pd(slot.bc[p][kCoB1], _mm512_permutex2var_pd(lpB1, idxBC, hpB1));
+    _mm512_store_pd(slot.bc[p][kCoB2], bcB0);
+    _mm512_store_pd(slot.bc[p][kCoA1], _mm512_permutexvar_pd(idxBC, a1));
+    _mm512_store_pd(slot.bc[p][kCoA2], _mm512_permutexvar_pd(idxBC, a2));
+    const __m256d dB0 = _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB0, idxD, hpB0));
+    _mm256_store_pd(slot.d[p][kCoB0], dB0);
+    _mm256_store_pd(slot.d[p][kCoB1], _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB1, idxD, hpB1)));
+    _mm256_store_pd(slot.d[p][kCoB2], dB0);
+    _mm256_store_pd(slot.d[p][kCoA1], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a1)));
+    _mm256_store_pd(slot.d[p][kCoA2], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a2)));
   }
 }
 

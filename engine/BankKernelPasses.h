@@ -62,71 +62,90 @@ TALVO_KERNEL_INLINE void Section(IPassState<G, S>& r, const IKernelJob& job, int
   r.y1[k] = y;
 }
 
-// One step: sections S − 1 down to 0, so that each reads its input before it is replaced. kEdge:
-// the first or last S − 1 steps, where a section runs only if its frame lies in the run.
-template <class G, int S, bool kGlide, bool kEdge, int... kDown>
+// One step: sections S − 1 down to 0, so that each reads its input before it is replaced. Only
+// the sections in kActive run (bit k: section k's frame lies in the run), or, with kActive 0, those
+// whose frame lies in the run as found at run time.
+template <class G, int S, bool kGlide, unsigned kActive, int... kDown>
 TALVO_KERNEL_INLINE void Step(IPassState<G, S>& r, const IKernelJob& job, IKernelState& st, int t,
                               std::integer_sequence<int, kDown...>)
 {
   using V = typename G::IVec::V;
   const int n = job.nFrames;
-  const V in0 = !kEdge || t < n ? G::In(job, st, t) : G::IVec::Zero();
-  ((!kEdge || (t - (S - 1 - kDown) >= 0 && t - (S - 1 - kDown) < n)
-        ? Section<G, S, kGlide, S - 1 - kDown>(r, job, t, in0)
-        : void()),
-   ...);
-  const int done = t - (S - 1);
-  if (!kEdge || (done >= 0 && done < n))
-    G::Out(job, st, done, r.y1[S - 1]);
+  auto runs = [t, n](int k) { return kActive != 0 ? ((kActive >> k) & 1) != 0 : t - k >= 0 && t - k < n; };
+  const V in0 = runs(0) ? G::In(job, st, t) : G::IVec::Zero();
+  ((runs(S - 1 - kDown) ? Section<G, S, kGlide, S - 1 - kDown>(r, job, t, in0) : void()), ...);
+  if (runs(S - 1))
+    G::Out(job, st, t - (S - 1), r.y1[S - 1]);
 }
 
-// f(std::integral_constant<int, i>) for i = 0..n − 1, unrolled, so that the registers of the pass
-// are only ever indexed by constants.
-template <int... kI, class F> TALVO_KERNEL_INLINE void Unrolled(std::integer_sequence<int, kI...>, F&& f)
+// The registers of a pass are only ever indexed by constants: every loop over sections is unrolled.
+template <class G, int S, int... kK>
+TALVO_KERNEL_INLINE void LoadState(IPassState<G, S>& r, const IKernelState& st, std::integer_sequence<int, kK...>)
 {
-  (f(std::integral_constant<int, kI>()), ...);
+  using IVec = typename G::IVec;
+  ((r.x1[kK] = IVec::LoadAligned(&st.x1[kK][G::kLane]), r.x2[kK] = IVec::LoadAligned(&st.x2[kK][G::kLane]),
+    r.y1[kK] = IVec::LoadAligned(&st.y1[kK][G::kLane]), r.y2[kK] = IVec::LoadAligned(&st.y2[kK][G::kLane])),
+   ...);
+}
+
+template <class G, int S, int... kK>
+TALVO_KERNEL_INLINE void StoreState(const IPassState<G, S>& r, IKernelState& st, std::integer_sequence<int, kK...>)
+{
+  using IVec = typename G::IVec;
+  (IVec::StoreAligned(&st.x1[kK][G::kLane], r.x1[kK]), ...);
+  (IVec::StoreAligned(&st.x2[kK][G::kLane], r.x2[kK]), ...);
+  (IVec::StoreAligned(&st.y1[kK][G::kLane], r.y1[kK]), ...);
+  (IVec::StoreAligned(&st.y2[kK][G::kLane], r.y2[kK]), ...);
+}
+
+// kPi = p · kNumKernelCoeffs + i.
+template <class G, int S, int... kPi>
+TALVO_KERNEL_INLINE void LoadCoeffs(IPassState<G, S>& r, const IKernelCoeffs& co, std::integer_sequence<int, kPi...>)
+{
+  ((r.co[kPi / kNumKernelCoeffs][kPi % kNumKernelCoeffs] =
+        G::IVec::LoadAligned(&co.v[kPi / kNumKernelCoeffs][kPi % kNumKernelCoeffs][G::kLane])),
+   ...);
+}
+
+// Steps 0..S − 2: sections 0..t start one after the other (the run has at least S − 1 frames).
+template <class G, int S, bool kGlide, int... kT>
+TALVO_KERNEL_INLINE void Starting(IPassState<G, S>& r, const IKernelJob& job, IKernelState& st,
+                                  std::integer_sequence<int, kT...>)
+{
+  (Step<G, S, kGlide, (2u << kT) - 1>(r, job, st, kT, std::make_integer_sequence<int, S>()), ...);
+}
+
+// Steps n..n + S − 2: sections e + 1..S − 1 finish the run.
+template <class G, int S, bool kGlide, int... kE>
+TALVO_KERNEL_INLINE void Finishing(IPassState<G, S>& r, const IKernelJob& job, IKernelState& st,
+                                   std::integer_sequence<int, kE...>)
+{
+  constexpr unsigned kAll = (1u << S) - 1;
+  (Step<G, S, kGlide, kAll & ~((2u << kE) - 1)>(r, job, st, job.nFrames + kE, std::make_integer_sequence<int, S>()),
+   ...);
 }
 
 template <class G, int S, bool kGlide> void Pass(const IKernelJob& job, IKernelState& st)
 {
-  using IVec = typename G::IVec;
-  constexpr int lane = G::kLane;
   IPassState<G, S> r;
-  Unrolled(std::make_integer_sequence<int, S>(),
-           [&](auto k)
-           {
-             r.x1[k] = IVec::LoadAligned(&st.x1[k][lane]);
-             r.x2[k] = IVec::LoadAligned(&st.x2[k][lane]);
-             r.y1[k] = IVec::LoadAligned(&st.y1[k][lane]);
-             r.y2[k] = IVec::LoadAligned(&st.y2[k][lane]);
-           });
+  const auto sections = std::make_integer_sequence<int, S>();
+  LoadState(r, st, sections);
   if constexpr (!kGlide)
-    Unrolled(std::make_integer_sequence<int, S / 2 * kNumKernelCoeffs>(),
-             [&](auto pi)
-             {
-               constexpr int p = pi / kNumKernelCoeffs, i = pi % kNumKernelCoeffs;
-               r.co[p][i] = IVec::LoadAligned(&job.coeffs->v[p][i][lane]);
-             });
-
+    LoadCoeffs(r, *job.coeffs, std::make_integer_sequence<int, S / 2 * kNumKernelCoeffs>());
   const int n = job.nFrames;
-  const int steps = n + S - 1;
-  const auto down = std::make_integer_sequence<int, S>();
-  int t = 0;
-  for (; t < steps && t < S - 1; ++t)
-    Step<G, S, kGlide, true>(r, job, st, t, down);
-  for (; t < n; ++t)
-    Step<G, S, kGlide, false>(r, job, st, t, down);
-  for (; t < steps; ++t)
-    Step<G, S, kGlide, true>(r, job, st, t, down);
-
-  Unrolled(std::make_integer_sequence<int, S>(),
-           [&](auto k)
-           {
-             IVec::StoreAligned(&st.x1[k][lane], r.x1[k]);
-             IVec::StoreAligned(&st.x2[k][lane], r.x2[k]);
-             IVec::StoreAligned(&st.y1[k][lane], r.y1[k]);
-             IVec::StoreAligned(&st.y2[k][lane], r.y2[k]);
-           });
+  if (n >= S - 1)
+  {
+    Starting<G, S, kGlide>(r, job, st, std::make_integer_sequence<int, S - 1>());
+    for (int t = S - 1; t < n; ++t)
+      Step<G, S, kGlide, (1u << S) - 1>(r, job, st, t, sections);
+    Finishing<G, S, kGlide>(r, job, st, std::make_integer_sequence<int, S - 1>());
+  }
+  else
+  {
+    for (int t = 0; t < n + S - 1; ++t)
+      Step<G, S, kGlide, 0>(r, job, st, t, sections);
+  }
+  StoreState(r, st, sections);
 }
 
 // The passes of one run, in the order of their depth.

@@ -182,10 +182,10 @@ void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKern
     {
       double* v = coeffs.v[p][c];
       std::memcpy(v + kGroupA, s.ae[p][c], 8 * sizeof(double)); // A and E
-      std::memcpy(v + kGroupBL, s.b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupBR, s.b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCL, s.c[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCR, s.c[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupBL, s.bc[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupBR, s.bc[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupCL, s.bc[p][c] + 4, 4 * sizeof(double));
+      std::memcpy(v + kGroupCR, s.bc[p][c] + 4, 4 * sizeof(double));
       std::memcpy(v + kGroupDL, s.d[p][c], 4 * sizeof(double));
       std::memcpy(v + kGroupDR, s.d[p][c], 4 * sizeof(double));
     }
@@ -198,8 +198,7 @@ void RepeatGlideDesign(IGlideSlot* slots, int frame, int nSections)
   for (int p = 0; p < nSections / 2; ++p)
   {
     std::memcpy(to.ae[p], from.ae[p], sizeof to.ae[p]);
-    std::memcpy(to.b[p], from.b[p], sizeof to.b[p]);
-    std::memcpy(to.c[p], from.c[p], sizeof to.c[p]);
+    std::memcpy(to.bc[p], from.bc[p], sizeof to.bc[p]);
     std::memcpy(to.d[p], from.d[p], sizeof to.d[p]);
   }
 }

@@ -181,6 +181,8 @@ struct IBlockPath
   // the last run's (assembled field by field, they are compared field by field).
   IChoices choices{};
   bool settled = false;
+  // After that frame only the crossover glides move (the factors rest).
+  bool onlyGliding = false;
   double lastAllOpen = 0.0;
   // The run of light frames not yet filled in: slots lightBegin..count − 1.
   int lightBegin = 0;
@@ -396,26 +398,30 @@ struct IBlockPath
 
     const int nSections = KernelSectionsForSlope(static_cast<int32_t>(slope));
     if (redesign && kind != kFrameSilent)
-    {
-      IKernelDesign& d = w.design[j];
-      for (int k = 0; k < kNumXOvers; ++k)
-      {
-        const talvo_biquad::ISinCos sc = SinCos(k, w.designFreq[j][k]);
-        d.s[k] = sc.s;
-        d.c[k] = sc.c;
-      }
-      d.nPairs = nSections / 2;
-      if (!haveQ || slope != qSlope)
-      {
-        for (int q = 0; q < kKernelMaxPairs; ++q)
-          pairQ[q] = KernelPairQ(slope, q);
-        qSlope = slope;
-        haveQ = true;
-      }
-      for (int q = 0; q < d.nPairs; ++q)
-        d.q[q] = pairQ[q];
-    }
+      DesignFrame(j, slope, nSections);
     return {kind != kFrameSilent, redesign, nSections};
+  }
+
+  // The kernel's design of slot j from the crossover values of its redesign.
+  void DesignFrame(int j, uint32_t slope, int nSections)
+  {
+    IKernelDesign& d = w.design[j];
+    for (int k = 0; k < kNumXOvers; ++k)
+    {
+      const talvo_biquad::ISinCos sc = SinCos(k, w.designFreq[j][k]);
+      d.s[k] = sc.s;
+      d.c[k] = sc.c;
+    }
+    d.nPairs = nSections / 2;
+    if (!haveQ || slope != qSlope)
+    {
+      for (int q = 0; q < kKernelMaxPairs; ++q)
+        pairQ[q] = KernelPairQ(slope, q);
+      qSlope = slope;
+      haveQ = true;
+    }
+    for (int q = 0; q < d.nPairs; ++q)
+      d.q[q] = pairQ[q];
   }
 
   // Whether a smoother's Process would give its state back unchanged (as Smooth passes it over).
@@ -424,15 +430,18 @@ struct IBlockPath
     return steadyWhenSettled[which] && s.mState == target && Bits(s.mState) == Bits(target);
   }
 
-  // After the control pass of a frame with values p: whether the next frame's side-chain, bypass
-  // and crossover steps, with the same values, would all leave their state as it is.
-  bool Settled(const IEngineFrameParams& p) const
+  // After the control pass of a frame with values p: whether the next frame's side-chain and
+  // bypass steps, with the same values, would leave their state as it is.
+  bool FactorsRest(const IEngineFrameParams& p) const
   {
-    if (!AtTarget(e.mSideChainMonitorSmoother, p.mMonitorSideChain > 0 ? 1.0 : 0.0, 0))
-      return false;
     const bool bypass = p.mByPass == 1 || p.mHostBypassed;
-    if (!AtTarget(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6))
-      return false;
+    return AtTarget(e.mSideChainMonitorSmoother, p.mMonitorSideChain > 0 ? 1.0 : 0.0, 0) &&
+           AtTarget(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6);
+  }
+
+  // The same for the crossover steps.
+  bool GlidesRest(const IEngineFrameParams& p) const
+  {
     if (!info.proTools)
       for (int k = 0; k < kNumXOvers; ++k)
       {
@@ -500,32 +509,99 @@ struct IBlockPath
       e.mLog[i] = p;
   }
 
-  // How many frames from i on have the last full frame's values: the change count the same as
-  // when the copies were read for it and the host's bypass too, checked frame by frame (or the
-  // script's values).
-  int LightFrames(int i, int nFrames)
+  // Whether frame k has the last full frame's values: the change count the same as when the copies
+  // were read for it and the host's bypass too (or the script's values); logged as it is checked.
+  bool Unchanged(int k)
   {
-    int k = i;
+    bool same;
     if (e.mScript)
     {
-      for (; k < nFrames; ++k)
-      {
-        IEngineFrameParams p = e.mScript[k];
-        p.mEnableSideChain = sideChainOn ? 1 : 0;
-        if (!SameParams(p, last))
-          break;
-      }
+      IEngineFrameParams p = e.mScript[k];
+      p.mEnableSideChain = sideChainOn ? 1 : 0;
+      same = SameParams(p, last);
     }
     else
     {
-      const bool hostBypassed = last.mHostBypassed;
-      while (k < nFrames && e.mCopyChanges.load(std::memory_order_acquire) == seenChanges &&
-             e.IsHostBypassed() == hostBypassed)
-        ++k;
+      same = e.mCopyChanges.load(std::memory_order_acquire) == seenChanges &&
+             e.IsHostBypassed() == last.mHostBypassed;
     }
-    if (e.mLog)
-      for (int t = i; t < k; ++t)
-        e.mLog[t] = last;
+    if (same && e.mLog)
+      e.mLog[k] = last;
+    return same;
+  }
+
+  // How many frames from i on have the last full frame's values (Unchanged, frame by frame).
+  int LightFrames(int i, int nFrames)
+  {
+    int k = i;
+    if (e.mScript || e.mLog)
+    {
+      while (k < nFrames && Unchanged(k))
+        ++k;
+      return k - i;
+    }
+    const bool hostBypassed = last.mHostBypassed;
+    while (k < nFrames && e.mCopyChanges.load(std::memory_order_acquire) == seenChanges &&
+           e.IsHostBypassed() == hostBypassed)
+      ++k;
+    return k - i;
+  }
+
+  // Starts the next sub-block at frame i, with the choices of the last run.
+  void FlushFull(int i)
+  {
+    Flush();
+    start = i;
+    count = 0;
+    w.runs[0].c = w.runs[nRuns - 1].c;
+    w.runs[0].begin = 0;
+    nRuns = 1;
+  }
+
+  // Frames from i on with the last full frame's values while the crossovers glide and the
+  // side-chain and bypass factors rest: light frames that also step the glides and, where these
+  // change, design. Returns how many; stops where the glides come to rest (the frames after are
+  // light).
+  int GlideFrames(int i, int nFrames)
+  {
+    const uint32_t slope = static_cast<uint32_t>(last.mFilterSlope);
+    int k = i;
+    while (k < nFrames && Unchanged(k))
+    {
+      bool changed = false;
+      for (int x = 0; x < kNumXOvers; ++x)
+      {
+        Glide(e.mXOverSmoother[x], last.mXOverFreq[x]);
+        changed = changed || e.mXOverSmoother[x].mChanged;
+      }
+      // A design needs a gliding sub-block; a full one ends here.
+      if ((changed && banksRun && !glide && count > 0) ||
+          count == (banksRun && glide ? kKernelGlideBlock : kKernelSubBlock))
+        FlushFull(k);
+      if (count == 0)
+        glide = banksRun && changed;
+      if (!lightPending)
+      {
+        lightBegin = count;
+        lightPending = true;
+      }
+      w.redesign[count] = changed;
+      if (changed)
+      {
+        for (int x = 0; x < kNumXOvers; ++x)
+          w.designFreq[count][x] = e.mXOverSmoother[x].mValue;
+        w.designSlope[count] = slope;
+        if (banksRun)
+          DesignFrame(count, slope, sections);
+      }
+      ++count;
+      ++k;
+      if (!changed && GlidesRest(last))
+      {
+        settled = true;
+        break;
+      }
+    }
     return k - i;
   }
 
@@ -547,12 +623,7 @@ struct IBlockPath
       if (count == (glide ? kKernelGlideBlock : kKernelSubBlock))
       {
         // A full sub-block ends here; the run goes on in the next one, which designs nothing.
-        Flush();
-        start = i;
-        count = 0;
-        w.runs[0].c = w.runs[nRuns - 1].c;
-        w.runs[0].begin = 0;
-        nRuns = 1;
+        FlushFull(i);
         glide = false;
       }
       if (!lightPending)
@@ -561,6 +632,7 @@ struct IBlockPath
         lightPending = true;
       }
       const int take = std::min(n, (glide ? kKernelGlideBlock : kKernelSubBlock) - count);
+      std::memset(w.redesign + count, 0, static_cast<size_t>(take));
       count += take;
       i += take;
       n -= take;
@@ -569,7 +641,8 @@ struct IBlockPath
 
   // The run of light frames filled in: inputs read as the control pass reads them (the side-chain
   // factor rests, so the switch picks the pair), band gains, all-bands-open factor and dim stepped
-  // as it steps them (once they rest, their values repeat); the choices are the last full frame's.
+  // as it steps them (once they rest, their values repeat); the choices are the last full frame's,
+  // and so are the designs, but for those of gliding frames.
   void ResolveLight()
   {
     if (!lightPending)
@@ -589,7 +662,6 @@ struct IBlockPath
     job.xL = w.xL + a;
     job.xR = w.xR + a;
     job.bankIn = w.bankIn + a;
-    std::memset(w.redesign + a, 0, static_cast<size_t>(n));
 
     const bool modes = c.kind == kFrameModes, ramps = c.kind != kFrameSilent;
     bool resting = !ramps || (e.mDimRamp.mCounter == e.mDimRamp.mLength &&
@@ -831,6 +903,13 @@ struct IBlockPath
           continue;
         }
       }
+      else if (onlyGliding)
+      {
+        const int n = GlideFrames(i, nFrames);
+        i += n;
+        if (n > 0)
+          continue;
+      }
       ResolveLight();
       ReadFrame(i);
       const IEngineFrameParams& p = last;
@@ -844,7 +923,9 @@ struct IBlockPath
       lastAllOpen = p.mBandGain[0] + p.mBandGain[1] + p.mBandGain[2] + p.mBandGain[3] + p.mBandGain[4] > 4.5
                         ? 1.0
                         : 0.0;
-      settled = Settled(p);
+      const bool factorsRest = FactorsRest(p);
+      settled = factorsRest && GlidesRest(p);
+      onlyGliding = factorsRest && !settled;
       if (count > 0 && !Fits(f))
       {
         const int j = count;
