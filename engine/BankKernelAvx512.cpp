@@ -1,7 +1,7 @@
-// The block kernels for AVX-512 (compiled with -mavx512f; reached only through Avx512Kernels() on
-// a machine that runs it). Everything but that entry has internal linkage, and nothing here
-// includes a header with inline functions that other files use, so no AVX-512 copy of a shared
-// function can end up in the program.
+// The block kernels for AVX-512 (compiled with -mavx512f -mavx512vl; reached only through
+// Avx512Kernels() on a machine that runs both). Everything but that entry has internal linkage, and
+// nothing here includes a header with inline functions that other files use, so no AVX-512 copy of
+// a shared function can end up in the program.
 //
 // The bank passes: A (four lanes), B, C, D (eight lanes each: a depth of both banks), E (four
 // lanes), in that order. Every value is computed with IBiquad::Process's operations in its order,

@@ -236,8 +236,11 @@ bool Detect(EEngineIsa isa)
   const bool avx2 = (b & (1u << 5)) != 0;
   if (isa == kEngineAvx2)
     return avx2;
+  // The kernels use AVX-512's foundation and its 256-bit forms (VL), which give four-lane passes
+  // all 32 registers.
   const bool avx512f = (b & (1u << 16)) != 0;
-  return avx2 && avx512f && (xcr0 & 0xE6) == 0xE6;
+  const bool avx512vl = (b & (1u << 31)) != 0;
+  return avx2 && avx512f && avx512vl && (xcr0 & 0xE6) == 0xE6;
 }
 
 struct IIsaSupport
