@@ -165,8 +165,12 @@ struct IBlockPath
   bool glide = false;
   int sections = 0;
 
-  // Sections (from 0) of w.coeffs that hold the design in force.
+  // Sections (from 0) of w.coeffs that hold the design in force; or the slot of the last gliding
+  // frame, whose design is in force for sections 0..slotSections − 1 (taken into w.coeffs when a
+  // steady sub-block needs it).
   int coeffsValid = kKernelMaxSections;
+  int slotCoeffs = -1;
+  int slotSections = 0;
   // The last design the banks have not been given yet.
   bool pending = false;
   uint32_t pendingSlope = 0;
@@ -772,6 +776,7 @@ struct IBlockPath
           // The design moved on without the kernel: the banks get it before it is needed.
           NoteLastDesign();
           coeffsValid = 0;
+          slotCoeffs = -1;
           break;
         }
       return;
@@ -792,17 +797,27 @@ struct IBlockPath
           RepeatGlideDesign(w.slots, j, sections);
       job.slots = w.slots;
       kern.run(job);
-      GlideSlotsToCoeffs(w.slots, count - 1, sections, w.coeffs);
-      coeffsValid = sections;
+      coeffsValid = 0;
+      slotCoeffs = count - 1;
+      slotSections = sections;
       NoteLastDesign();
     }
     else
     {
       if (coeffsValid < sections)
       {
-        ApplyPendingDesign();
-        LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
-        coeffsValid = kKernelMaxSections;
+        if (slotCoeffs >= 0 && slotSections >= sections)
+        {
+          GlideSlotsToCoeffs(w.slots, slotCoeffs, slotSections, w.coeffs);
+          coeffsValid = slotSections;
+        }
+        else
+        {
+          ApplyPendingDesign();
+          LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
+          coeffsValid = kKernelMaxSections;
+        }
+        slotCoeffs = -1;
       }
       job.coeffs = &w.coeffs;
       kern.run(job);
