@@ -1,0 +1,55 @@
+#pragma once
+
+// What the fuzz targets share: a private data folder for the instances they make, and the check
+// that turns a broken rule into a finding.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace talvo_fuzz
+{
+// A fresh folder that $XDG_DATA_HOME points at for the rest of the run, so that no instance a
+// target makes touches the user's data folder; removed at exit. In memory where the system has a
+// shared-memory folder: the preset writer flushes every file it saves to the disk.
+inline const std::string& UsePrivateDataHome()
+{
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string* const home = []
+  {
+    std::error_code ec;
+    const bool shm = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0;
+    const std::filesystem::path base =
+        shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "talvo-fuzz-XXXXXX").string();
+    if (!mkdtemp(&pattern[0]))
+    {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+    std::atexit(
+        []
+        {
+          std::error_code ignored;
+          std::filesystem::remove_all(*home, ignored);
+        });
+    return new std::string(pattern);
+  }();
+  return *home;
+}
+} // namespace talvo_fuzz
+
+// A rule of the reader was broken: report it and abort, which libFuzzer records as a crash.
+#define TALVO_FUZZ_CHECK(condition)                                                                          \
+  do                                                                                                         \
+  {                                                                                                          \
+    if (!(condition))                                                                                        \
+    {                                                                                                        \
+      std::fprintf(stderr, "talvo fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);         \
+      std::abort();                                                                                          \
+    }                                                                                                        \
+  } while (0)
