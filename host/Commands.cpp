@@ -187,6 +187,10 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
                     "' is not a regular file; talvo writes a new file and renames it over the name given");
   }
 
+  // One pipe cannot be read as two streams.
+  if (options.input == "-" && options.sidechain == "-")
+    return BadUse("the input and the side chain cannot both be the standard input ('-')");
+
   IAudioReader input;
   if (!OpenInput(input, options.input, "", error))
     return BadUse(error);

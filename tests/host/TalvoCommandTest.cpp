@@ -136,6 +136,7 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
       {"frobnicate", "unknown command"},
       {"process '" + Path("in.wav") + "' '" + Path("fifo.wav") + "'", "is not a regular file"},
       {"process '" + Path("huge.wav") + "' '" + Path("out.wav") + "'", "too long for a WAV output"},
+      {"process - '" + Path("out.wav") + "' --sidechain -", "cannot both be the standard input"},
   };
   for (const Case& c : kCases)
   {
