@@ -7,9 +7,13 @@
 //   BM_BankGlideStereo/..., ...Naive/...     what the engine does per sample while a crossover
 //                                            frequency glides: both banks redesigned and run with five
 //                                            bands; items = stereo samples
+//   BM_BankKernel/slope24, /slope48 + /avx512, /avx2
+//                                            the block kernel alone on both banks, steady design, in
+//                                            sub-blocks of 64 frames; items = stereo frames
 //
 // Run: build/bench/talvo_bench --benchmark_filter=Bank
 
+#include "engine/BankLanes.h"
 #include "engine/CrossoverBank.h"
 
 #include <benchmark/benchmark.h>
@@ -143,8 +147,48 @@ void BM_BankGlideStereoNaive(benchmark::State& state, uint32_t slope)
   GlideStereo<true>(state, slope);
 }
 
+void BM_BankKernel(benchmark::State& state, uint32_t slope, EEngineIsa isa)
+{
+  const IBlockKernels* kern = EngineKernels(isa);
+  if (kern == nullptr)
+  {
+    state.SkipWithError("this machine does not run the instruction set");
+    return;
+  }
+  auto left = MakeBank(slope);
+  auto right = MakeBank(slope);
+  auto kernelState = std::make_unique<IKernelState>();
+  auto coeffs = std::make_unique<IKernelCoeffs>();
+  LoadKernelState(*left, *right, *kernelState);
+  LoadKernelCoeffs(*left, *right, *coeffs);
+  const std::vector<double> noise = WhiteNoise(2 * kKernelSubBlock, 4);
+  std::vector<double> in(4 * kKernelSubBlock), out(kKernelBandValues * kKernelSubBlock);
+  for (int i = 0; i < kKernelSubBlock; ++i)
+  {
+    in[4 * i] = in[4 * i + 1] = noise[2 * i];
+    in[4 * i + 2] = in[4 * i + 3] = noise[2 * i + 1];
+  }
+  IKernelJob job;
+  job.nFrames = kKernelSubBlock;
+  job.nSections = 2 * (static_cast<int>(slope) + 1);
+  job.state = kernelState.get();
+  job.coeffs = coeffs.get();
+  job.in = reinterpret_cast<const double(*)[4]>(in.data());
+  job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+  for (auto _ : state)
+  {
+    kern->run(job);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKernelSubBlock);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_BankKernel, slope24 / avx512, 0u, kEngineAvx512);
+BENCHMARK_CAPTURE(BM_BankKernel, slope48 / avx512, 1u, kEngineAvx512);
+BENCHMARK_CAPTURE(BM_BankKernel, slope24 / avx2, 0u, kEngineAvx2);
+BENCHMARK_CAPTURE(BM_BankKernel, slope48 / avx2, 1u, kEngineAvx2);
 BENCHMARK_CAPTURE(BM_BankProcessSample, slope24, 0u);
 BENCHMARK_CAPTURE(BM_BankProcessSample, slope48, 1u);
 BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequencies, slope24, 0u);

@@ -1,5 +1,11 @@
 // Throughput of the whole engine: one instance rendering 512-frame blocks of white noise at 48 kHz.
 // items_per_second counts frames, so items_per_second / 48000 is the multiple of real time.
+//
+//   BM_ProcessBlock/slope48, /slope24, /multichannel   steady crossovers, one band muted
+//   BM_ProcessBlockGlide/slope48                       all four crossovers gliding all the time
+//
+// Each runs on the instruction set the engine chooses, and again forced to each one with its name
+// added (/avx512, /avx2; /plain is the per-sample reference). A set the machine lacks is skipped.
 
 #include "core/TALVO.h"
 // Instances made here use a private data folder, never the user's.
@@ -9,6 +15,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -60,9 +67,19 @@ void SetRate(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-void BM_ProcessBlock(benchmark::State& state, int slope, int mode)
+bool Select(benchmark::State& state, Rig& rig, int isa)
+{
+  if (isa < 0 || rig.plug->SelectEngineIsa(static_cast<EEngineIsa>(isa)))
+    return true;
+  state.SkipWithError("this machine does not run the instruction set");
+  return false;
+}
+
+void BM_ProcessBlock(benchmark::State& state, int slope, int mode, int isa)
 {
   Rig rig(2);
+  if (!Select(state, rig, isa))
+    return;
   rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
   rig.plug->mProcessingMode.store(mode, std::memory_order_relaxed);
   if (mode == kProcessingMultiChannel)
@@ -79,9 +96,11 @@ void BM_ProcessBlock(benchmark::State& state, int slope, int mode)
 
 // All four crossover frequencies glide the whole time: every block heads for the other end of a
 // range wide enough that no smoother comes within 1 Hz before the next flip.
-void BM_ProcessBlockGlide(benchmark::State& state, int slope)
+void BM_ProcessBlockGlide(benchmark::State& state, int slope, int isa)
 {
   Rig rig(2);
+  if (!Select(state, rig, isa))
+    return;
   rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
   const double lo[4] = {200.0, 700.0, 2500.0, 8000.0};
   const double hi[4] = {400.0, 1400.0, 5000.0, 12000.0};
@@ -103,9 +122,29 @@ void BM_ProcessBlockGlide(benchmark::State& state, int slope)
                                                     benchmark::Counter::kIsRate);
   state.counters["gliding_blocks"] = blocks ? static_cast<double>(gliding) / blocks : 0.0;
 }
-} // namespace
 
-BENCHMARK_CAPTURE(BM_ProcessBlock, slope48, kSlope48dBOct, kProcessingStereo);
-BENCHMARK_CAPTURE(BM_ProcessBlock, slope24, kSlope24dBOct, kProcessingStereo);
-BENCHMARK_CAPTURE(BM_ProcessBlockGlide, slope48, kSlope48dBOct);
-BENCHMARK_CAPTURE(BM_ProcessBlock, multichannel, kSlope48dBOct, kProcessingMultiChannel);
+// The engine's own choice (-1), then each instruction set forced.
+struct IRegister
+{
+  IRegister()
+  {
+    const struct
+    {
+      int isa;
+      const char* suffix;
+    } isas[] = {{-1, ""}, {kEngineAvx512, "/avx512"}, {kEngineAvx2, "/avx2"}, {kEnginePlain, "/plain"}};
+    for (const auto& i : isas)
+    {
+      const std::string s = i.suffix;
+      benchmark::RegisterBenchmark(("BM_ProcessBlock/slope48" + s).c_str(), BM_ProcessBlock, kSlope48dBOct,
+                                   kProcessingStereo, i.isa);
+      benchmark::RegisterBenchmark(("BM_ProcessBlock/slope24" + s).c_str(), BM_ProcessBlock, kSlope24dBOct,
+                                   kProcessingStereo, i.isa);
+      benchmark::RegisterBenchmark(("BM_ProcessBlockGlide/slope48" + s).c_str(), BM_ProcessBlockGlide,
+                                   kSlope48dBOct, i.isa);
+      benchmark::RegisterBenchmark(("BM_ProcessBlock/multichannel" + s).c_str(), BM_ProcessBlock,
+                                   kSlope48dBOct, kProcessingMultiChannel, i.isa);
+    }
+  }
+} gRegister;
+} // namespace

@@ -4,48 +4,9 @@
 
 #include <cmath>
 
-namespace
-{
-constexpr double kBandGainSeconds = 0.01;
-constexpr double kSideChainMonitorSeconds = 0.1;
-constexpr double kXOverGlideSeconds = 0.02;
-constexpr double kXOverSnapHz = 1.0;
-
-void DesignBanks(TALVO& plug)
-{
-  const uint32_t slope = static_cast<uint32_t>(plug.mFilterSlope.load(std::memory_order_relaxed));
-  double f[kNumXOvers];
-  for (int i = 0; i < kNumXOvers; ++i)
-    f[i] = plug.mXOverFreq[i].load(std::memory_order_relaxed);
-  plug.mBankL.SetCrossoverFrequencies(slope, f[0], f[1], f[2], f[3], plug.mSampleRateCache);
-  plug.mBankR.SetCrossoverFrequencies(slope, f[0], f[1], f[2], f[3], plug.mSampleRateCache);
-}
-
-void InitXOverSmoothers(TALVO& plug)
-{
-  for (int i = 0; i < kNumXOvers; ++i)
-    plug.mXOverSmoother[i].Init(plug.mXOverFreq[i].load(std::memory_order_relaxed), kXOverSnapHz,
-                                kXOverGlideSeconds, plug.mSampleRateCache);
-}
-} // namespace
-
 void TALVO::InitDSP()
 {
-  const double fs = mSampleRateCache;
-  mBankL.Reset();
-  mBankR.Reset();
-  DesignBanks(*this);
-  mDimRamp.Init(fs);
-
-  // Every factor starts at 0: the band gains and the all-bands-open crossfade rise from silence,
-  // so the first 10 ms fade in; bypass and side-chain monitoring start off.
-  const double c10 = SmootherCoefficient(kBandGainSeconds, fs);
-  for (IOnePoleSmoother& s : mBandGainSmoother)
-    s = {c10, 0.0};
-  mAllBandsOpenSmoother = {c10, 0.0};
-  mBypassSmoother = {c10, 0.0};
-  mSideChainMonitorSmoother = {SmootherCoefficient(kSideChainMonitorSeconds, fs), 0.0};
-  InitXOverSmoothers(*this);
+  SetUpEngine();
 }
 
 void TALVO::OnReset()
@@ -64,18 +25,7 @@ void TALVO::OnReset()
 
 void TALVO::UpdateDSPSettings()
 {
-  const double fs = mSampleRateCache;
-  // The banks keep their state: a new sample rate changes the designs, never clears the filters.
-  DesignBanks(*this);
-  // Set up once at construction, so this keeps the ramp (and its length in samples) as it is.
-  mDimRamp.Init(fs);
-  for (IOnePoleSmoother& s : mBandGainSmoother)
-    s.SetTime(kBandGainSeconds, fs);
-  mAllBandsOpenSmoother.SetTime(kBandGainSeconds, fs);
-  mBypassSmoother.SetTime(kBandGainSeconds, fs);
-  mSideChainMonitorSmoother.SetTime(kSideChainMonitorSeconds, fs);
-  // A glide in progress ends at the parameter value; the next step snaps and redesigns once more.
-  InitXOverSmoothers(*this);
+  RetuneEngine();
 
   mLatency.store(0, std::memory_order_relaxed);
   if (ReportedLatency() != 0)

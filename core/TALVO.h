@@ -5,9 +5,8 @@
 #include "core/IMPlugPaths.h"
 #include "core/IXMLParameters.h"
 #include "core/IXMLPreset.h"
-#include "engine/CrossoverBank.h"
+#include "engine/Engine.h"
 #include "engine/ParamValues.h"
-#include "engine/Smoothers.h"
 #include "kit/IGraphicsStructs.h"
 #include "kit/IPlugAU.h"
 #include "kit/IPlugConfig.h"
@@ -108,10 +107,6 @@ constexpr const char* kTALVOBundleID = "com.Quillmarsh.audiounit.TALVO";
 constexpr const char* kMakerWebServer = TALVO_WEB_SERVER;
 constexpr const char* kVersionCheckAddressFormat =
     TALVO_WEB_SERVER "/productversioncheck?product=%s&version=%s";
-constexpr int kNumXOvers = 4;
-// Outputs 10 and above are never written, however many the host connects.
-constexpr int kMaxEngineOutputs = 10;
-constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
 
 // Any thread: the configuration handed to the kit, and the instance information the component
 // entry passes.
@@ -130,8 +125,9 @@ class IGraphics;
 iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int height, int fps,
                                float scale);
 
-// The plug-in: one object per instance. Holds the copies of the parameter values that the engine
-// reads, the engine state by value, the extra (non-host) parameter and the preset lists.
+// The plug-in: one object per instance. Holds the engine (IEngine: the copies of the parameter
+// values that it reads and its state, by value), the other parameter copies, the extra (non-host)
+// parameter and the preset lists.
 //
 // Threads. ProcessBlock runs on the host's audio thread and holds mEngineMutex for a whole block;
 // OnReset holds it for its whole run. The parameter copies and band gains are single atomic
@@ -140,6 +136,7 @@ iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int
 // dim ramp and the two caches; take it (recursive) around any change to them from outside the
 // engine.
 class TALVO : public iplug::IPlugAU,
+              public IEngine,
               private IMPlugPaths,
               private IExtPDCHandler,
               private IXMLPreset,
@@ -159,9 +156,12 @@ public:
   // Any thread: the kit's bus names, unchanged.
   void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
 
-  // Audio thread, called by ProcessBlock with the engine lock held: the per-sample engine.
+  // Audio thread, called by ProcessBlock with the engine lock held: the engine on one block (the
+  // block path where this machine has its kernels, the per-sample reference otherwise).
   void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
                       int nOutputsConnected) noexcept;
+  // Audio thread: the kit's bypass, which the host switches.
+  bool IsHostBypassed() const noexcept override { return IsBypassed(); }
 
   // Construction only: engine set-up for mSampleRateCache (clears and designs the banks, zeroes
   // the smoothers, sets up the dim ramp).
@@ -308,9 +308,8 @@ public:
   void RunDeferredEditorSteps();
 
   // Members, in their order in the object. Everything below is public so that the editor and the
-  // tests reach the copies and the engine state directly; mind the thread rules above.
-  double mSampleRateCache = 0.0;
-  int mBlockSizeCache = 0;
+  // tests reach the copies directly; mind the thread rules above. The copies the engine reads, its
+  // state and the caches of sample rate and block size are the IEngine base's.
   std::atomic<bool> mAboutRequested{false};
   std::atomic<bool> mUpdateCheckRequested{false};
   std::recursive_mutex mEngineMutex;
@@ -319,36 +318,13 @@ public:
   std::atomic<int> mTooltips{1};
   int mOnlineUpdateCheck = 1;
 
-  // Copies of the parameter values (integers truncated toward zero; dB and Hz as they are).
-  std::atomic<int> mByPass{0};
+  // Copies of the parameter values the engine does not read (integers truncated toward zero; dB
+  // as it is).
   std::atomic<int> mDimOn{0};
   std::atomic<double> mDimVal{-18.0};
-  std::atomic<double> mOutputVolume{0.0};
-  std::atomic<int> mProcessingMode{kProcessingStereo};
-  std::atomic<int> mFilterSlope{kSlope24dBOct};
   std::atomic<int> mBandMute[kNumBands] = {};
   std::atomic<int> mBandSolo[kNumBands] = {};
-  std::atomic<int> mMonitorMode{kMonitorStereo};
-  std::atomic<int> mMonitorPlacement{kPlacementOff};
-  std::atomic<int> mSwapLeftRight{0};
-  std::atomic<double> mXOverFreq[kNumXOvers] = {{200.0}, {700.0}, {2500.0}, {8000.0}};
-  std::atomic<int> mCHRoute[kNumBands] = {};
   int mKeyboardControl = 0;
-  std::atomic<int> mEnableSideChain{0};
-  std::atomic<int> mMonitorSideChain{0};
-
-  // Target gain per band, 1.0 or 0.0, in EBand order; the engine smooths them.
-  std::atomic<double> mBandGain[kNumBands] = {{1.0}, {1.0}, {1.0}, {1.0}, {1.0}};
-
-  // Engine state, guarded by mEngineMutex.
-  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
-  ICrossoverBank mBankR; // right lane, or side
-  ILinearRamp mDimRamp;
-  IOnePoleSmoother mBandGainSmoother[kNumBands];
-  IOnePoleSmoother mAllBandsOpenSmoother;
-  IOnePoleSmoother mBypassSmoother;
-  IOnePoleSmoother mSideChainMonitorSmoother;
-  ISnapSmoother mXOverSmoother[kNumXOvers];
 
   // Non-host parameters, owned; the first one answers command tag mExtraParamBaseTag.
   WDL_PtrList<IParam> mExtraParams;

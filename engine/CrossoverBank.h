@@ -20,6 +20,10 @@ static_assert(kNumBands == 5, "the bank splits into five bands");
 // 44.1 kHz and above it lies over every frequency the parameters allow.
 constexpr double kMaxCrossoverRatio = 0.499;
 
+// The frequency a bank designs for a crossover at frequency: limited to kMaxCrossoverRatio ×
+// sampleRate (a value that is not a number passes unchanged).
+double LimitToDesignRange(double frequency, double sampleRate);
+
 // A low-pass and a high-pass at one frequency; LP + HP of one pair is an all-pass.
 struct ICrossoverPair
 {

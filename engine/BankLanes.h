@@ -1,0 +1,55 @@
+#pragma once
+
+// The crossover banks' side of the block kernels: which filter sits in which lane, moving state
+// and coefficients between the banks and the kernel's arrays, and the kernels of each instruction
+// set. Engine lock held for everything that touches a bank.
+
+#include "engine/BankKernel.h"
+#include "engine/CrossoverBank.h"
+#include "engine/Engine.h"
+
+// The filter of kernel lane 0..31 (the table in BankKernel.h).
+ILinkwitzRileyFilter& KernelLaneFilter(ICrossoverBank& bankL, ICrossoverBank& bankR, int lane);
+const ILinkwitzRileyFilter& KernelLaneFilter(const ICrossoverBank& bankL, const ICrossoverBank& bankR,
+                                             int lane);
+
+// Sections 0..3 of every lane filter: state and coefficients (of sections 0 and 2, for each pair)
+// from the banks into the kernel's arrays, and the state back. The state goes into and comes
+// from the two slots before each section's phase.
+void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state);
+void LoadKernelCoeffs(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelCoeffs& coeffs);
+void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossoverBank& bankR);
+
+// Gives sections 1..nSections − 1 the phase of section 0, moving their values between the slots.
+void AlignKernelPhases(IKernelState& state, int nSections);
+
+// Whether the kernels run sections 0..3 of every lane filter as the banks would: each section is
+// processed the plain way (IBiquad::Process's branches for the types that run twice per sample are
+// not in the kernels) and both sections of a pair have the same coefficients, as every design
+// gives them.
+bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
+
+// The coefficients a gliding design left in the skewed slots for frame (0..kKernelGlideBlock − 1),
+// for sections 0..nSections − 1, in the steady arrays' form.
+void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs);
+// Frame takes over the design of frame − 1 in the skewed slots.
+void RepeatGlideDesign(IGlideSlot* slots, int frame, int nSections);
+
+// The kernels of an instruction set this machine runs; null for kEnginePlain and for one it
+// lacks.
+const IBlockKernels* EngineKernels(EEngineIsa isa);
+
+// Sections each filter runs for a slope index, as ILinkwitzRileyFilter::Process counts them.
+inline int KernelSectionsForSlope(int32_t slopeIndex)
+{
+  const int32_t s = slopeIndex < 0 ? 0 : slopeIndex > 7 ? 7 : slopeIndex;
+  return 2 * (s + 1);
+}
+
+// The Q of section pair p in a design for slopeIndex, as ILinkwitzRileyFilter::Design chooses it.
+inline double KernelPairQ(uint32_t slopeIndex, int pair)
+{
+  return slopeIndex > static_cast<uint32_t>(kLRMaxSlopeIndex)
+             ? kLRIdleQ
+             : kButterworthQ[static_cast<uint32_t>(pair)][slopeIndex];
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "engine/CrossoverBank.h"
+#include "engine/ParamValues.h"
+#include "engine/Smoothers.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+constexpr int kNumXOvers = 4;
+// Outputs 10 and above are never written, however many the host connects.
+constexpr int kMaxEngineOutputs = 10;
+constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
+
+// The instruction sets the block path has kernels for. kEnginePlain has none: every block runs
+// through the per-sample reference.
+enum EEngineIsa
+{
+  kEnginePlain = 0,
+  kEngineAvx2,
+  kEngineAvx512,
+  kNumEngineIsas
+};
+
+// Any thread: whether this processor and its operating system run an instruction set (AVX-512 only
+// where both enable it), found out once; kEnginePlain always.
+bool EngineIsaAvailable(EEngineIsa isa);
+// Any thread: the fastest instruction set available.
+EEngineIsa BestEngineIsa();
+// Any thread: "plain", "avx2", "avx512".
+const char* EngineIsaName(EEngineIsa isa);
+
+// The values the engine reads afresh for each frame: the parameter copies and the host's bypass,
+// as one frame saw them. The block path reads them all at once per frame; the per-sample reference
+// reads each where it needs it. mEnableSideChain is read once per block, at its start.
+struct IEngineFrameParams
+{
+  int mMonitorSideChain = 0;
+  double mBandGain[kNumBands] = {1.0, 1.0, 1.0, 1.0, 1.0};
+  int mFilterSlope = kSlope24dBOct;
+  double mXOverFreq[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
+  int mByPass = 0;
+  bool mHostBypassed = false;
+  int mProcessingMode = kProcessingStereo;
+  int mMonitorMode = kMonitorStereo;
+  int mMonitorPlacement = kPlacementOff;
+  int mSwapLeftRight = 0;
+  double mOutputVolume = 0.0;
+  int mCHRoute[kNumBands] = {};
+  int mEnableSideChain = 0;
+};
+
+// What a block's caller knows of the host side: connected channels, the side-chain input offset
+// of the Audio Unit layout (1 when its output list holds two channels) and whether the host is
+// Pro Tools, whose crossovers do not glide.
+struct IEngineBlockInfo
+{
+  int nInputsConnected = 2;
+  int nOutputsConnected = 2;
+  int sideChainOffset = 0;
+  bool proTools = false;
+};
+
+struct IBlockWork;
+
+// The audio engine of one plug-in instance: the parameter copies it reads, its state (caches,
+// banks, smoothers, dim ramp) and its per-block entry, with two schedulings of the same
+// arithmetic: the per-sample reference, one frame after the other, and the block path, which runs
+// a sub-block's control values first, then both banks in vector lanes (a wavefront across the
+// cascaded sections), then the mix. The block path gives the reference's every output and state bit
+// for bit; it is used where this processor has its kernels, the reference everywhere else.
+//
+// Threads. The parameter copies are single atomic values, written at any time with one relaxed
+// store and read by the engine every frame, so a change takes effect at the next frame, also inside
+// a block. Everything else is guarded by the owner's engine lock: ProcessEngineBlock and set-up run
+// under it.
+class IEngine
+{
+public:
+  // Constructing thread: allocates the block path's work area (the only allocation).
+  IEngine();
+  virtual ~IEngine();
+  IEngine(const IEngine&) = delete;
+  IEngine& operator=(const IEngine&) = delete;
+
+  // Copies of the parameter values the engine reads (integers truncated toward zero; dB and Hz as
+  // they are). Any thread writes them; the audio thread reads them.
+  std::atomic<int> mByPass{0};
+  std::atomic<double> mOutputVolume{0.0};
+  std::atomic<int> mProcessingMode{kProcessingStereo};
+  std::atomic<int> mFilterSlope{kSlope24dBOct};
+  std::atomic<int> mMonitorMode{kMonitorStereo};
+  std::atomic<int> mMonitorPlacement{kPlacementOff};
+  std::atomic<int> mSwapLeftRight{0};
+  std::atomic<double> mXOverFreq[kNumXOvers] = {{200.0}, {700.0}, {2500.0}, {8000.0}};
+  std::atomic<int> mCHRoute[kNumBands] = {};
+  std::atomic<int> mEnableSideChain{0};
+  std::atomic<int> mMonitorSideChain{0};
+  // Target gain per band, 1.0 or 0.0, in EBand order; the engine smooths them.
+  std::atomic<double> mBandGain[kNumBands] = {{1.0}, {1.0}, {1.0}, {1.0}, {1.0}};
+  // The host's bypass for an engine without a host; an owner with one answers IsHostBypassed.
+  std::atomic<bool> mHostBypassed{false};
+
+  // Engine state, guarded by the engine lock.
+  double mSampleRateCache = 0.0;
+  int mBlockSizeCache = 0;
+  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
+  ICrossoverBank mBankR; // right lane, or side
+  ILinearRamp mDimRamp;
+  IOnePoleSmoother mBandGainSmoother[kNumBands];
+  IOnePoleSmoother mAllBandsOpenSmoother;
+  IOnePoleSmoother mBypassSmoother;
+  IOnePoleSmoother mSideChainMonitorSmoother;
+  ISnapSmoother mXOverSmoother[kNumXOvers];
+
+  // Audio thread, read every frame: whether the host has switched its own bypass on.
+  virtual bool IsHostBypassed() const noexcept { return mHostBypassed.load(std::memory_order_relaxed); }
+
+  // Construction only: set-up for mSampleRateCache: clears and designs the banks from the copies,
+  // sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
+  void SetUpEngine();
+  // Engine lock held: new designs (the banks keep their state) and smoother coefficients for
+  // mSampleRateCache; a glide in progress ends at the parameter values.
+  void RetuneEngine();
+  // Engine lock held: both banks designed from the slope and crossover copies, at once.
+  void RedesignEngineBanks();
+
+  // Audio thread, engine lock held: one block (nFrames <= 0 runs no frame). The block path where
+  // it is selected and the block is long enough to gain from it, the reference otherwise.
+  // No allocation, no system calls.
+  void ProcessEngineBlock(double** inputs, double** outputs, int nFrames,
+                          const IEngineBlockInfo& info) noexcept;
+  // Audio thread, engine lock held: the same block through the per-sample reference.
+  void ProcessReferenceBlock(double** inputs, double** outputs, int nFrames,
+                             const IEngineBlockInfo& info) noexcept;
+
+  // Engine lock held: the block path's instruction set. Returns false, changing nothing, for one
+  // this machine lacks. Starts at BestEngineIsa().
+  bool SelectEngineIsa(EEngineIsa isa);
+  EEngineIsa SelectedEngineIsa() const { return mIsa; }
+
+  // Test hooks, engine lock held; null in use. With mScript set, both paths take frame i's values
+  // from mScript[i] instead of the copies (one entry per frame of the next block). With mLog set,
+  // the block path writes the values it read for frame i to mLog[i].
+  const IEngineFrameParams* mScript = nullptr;
+  IEngineFrameParams* mLog = nullptr;
+  // Frames the block path has processed (the rest went through the reference).
+  uint64_t mBlockPathFrames = 0;
+
+private:
+  // Frames begin..end − 1 of a block through the per-sample reference, for a layout chosen at the
+  // block's start (layoutSideChain: the side-chain switch read then).
+  void RunReference(double** inputs, double** outputs, int begin, int end, bool layoutSideChain,
+                    const IEngineBlockInfo& info) noexcept;
+  void RunBlockPath(double** inputs, double** outputs, int nFrames, const IEngineBlockInfo& info) noexcept;
+  // After a block: a bank left non-finite starts the next block clean.
+  void EndBlock() noexcept;
+  // The side-chain switch a block starts with.
+  bool BlockSideChainOn() const noexcept;
+
+  EEngineIsa mIsa = kEnginePlain;
+  // The block path's buffers, aligned for the widest vectors; allocated once, never on the audio
+  // thread.
+  std::unique_ptr<unsigned char[]> mWorkStorage;
+  IBlockWork* mWork = nullptr;
+
+  friend struct IBlockPath;
+};
