@@ -394,10 +394,12 @@ std::string DemoInputPath(const std::string& output)
 std::string Usage()
 {
   return "usage:\n"
-         "  talvo process IN OUT [options]   run IN through the plug-in, write OUT (32-bit float WAV)\n"
+         "  talvo process IN OUT [options]   run IN (a file, or - for the standard input) through the\n"
+         "                                   plug-in, write OUT (32-bit float WAV)\n"
          "      --set NAME=VALUE             host parameter change before the first block (repeatable)\n"
          "      --automate SECONDS:NAME=VALUE  the same change at that time (repeatable)\n"
-         "      --sidechain FILE             side-chain input (1 or 2 channels, same rate, as long as IN)\n"
+         "      --sidechain FILE             side-chain input (1 or 2 channels, same rate, at least as long\n"
+         "                                   as IN), heard with --set \"Enable side chain=On\"\n"
          "      --outputs 1|2                connected outputs (default: channels of IN); the plug-in pairs\n"
          "                                   1 input channel with 1 output and 2 with 2\n"
          "      --block N                    block size, 1 to 8192 (default 512)\n"
