@@ -14,7 +14,7 @@
 //
 // Run: build/bench/talvo_bench --benchmark_filter=Bank
 
-#include "bench/CoreClock.h"
+#include "CoreClock.h"
 #include "engine/BankLanes.h"
 #include "engine/CrossoverBank.h"
 

@@ -9,7 +9,7 @@
 // Each runs on the instruction set the engine chooses, and again forced to each one with its name
 // added (/avx512, /avx2; /plain is the per-sample reference). A set the machine lacks is skipped.
 
-#include "bench/CoreClock.h"
+#include "CoreClock.h"
 #include "core/TALVO.h"
 // Instances made here use a private data folder, never the user's.
 #include "tests/core/TestDataHome.h"

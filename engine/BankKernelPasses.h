@@ -80,7 +80,8 @@ TALVO_KERNEL_INLINE void Step(IPassState<G, S>& r, const IKernelJob& job, IKerne
 
 // The registers of a pass are only ever indexed by constants: every loop over sections is unrolled.
 template <class G, int S, int... kK>
-TALVO_KERNEL_INLINE void LoadState(IPassState<G, S>& r, const IKernelState& st, std::integer_sequence<int, kK...>)
+TALVO_KERNEL_INLINE void LoadState(IPassState<G, S>& r, const IKernelState& st,
+                                   std::integer_sequence<int, kK...>)
 {
   using IVec = typename G::IVec;
   ((r.x1[kK] = IVec::LoadAligned(&st.x1[kK][G::kLane]), r.x2[kK] = IVec::LoadAligned(&st.x2[kK][G::kLane]),
@@ -89,7 +90,8 @@ TALVO_KERNEL_INLINE void LoadState(IPassState<G, S>& r, const IKernelState& st, 
 }
 
 template <class G, int S, int... kK>
-TALVO_KERNEL_INLINE void StoreState(const IPassState<G, S>& r, IKernelState& st, std::integer_sequence<int, kK...>)
+TALVO_KERNEL_INLINE void StoreState(const IPassState<G, S>& r, IKernelState& st,
+                                    std::integer_sequence<int, kK...>)
 {
   using IVec = typename G::IVec;
   (IVec::StoreAligned(&st.x1[kK][G::kLane], r.x1[kK]), ...);
@@ -100,7 +102,8 @@ TALVO_KERNEL_INLINE void StoreState(const IPassState<G, S>& r, IKernelState& st,
 
 // kPi = p · kNumKernelCoeffs + i.
 template <class G, int S, int... kPi>
-TALVO_KERNEL_INLINE void LoadCoeffs(IPassState<G, S>& r, const IKernelCoeffs& co, std::integer_sequence<int, kPi...>)
+TALVO_KERNEL_INLINE void LoadCoeffs(IPassState<G, S>& r, const IKernelCoeffs& co,
+                                    std::integer_sequence<int, kPi...>)
 {
   ((r.co[kPi / kNumKernelCoeffs][kPi % kNumKernelCoeffs] =
         G::IVec::LoadAligned(&co.v[kPi / kNumKernelCoeffs][kPi % kNumKernelCoeffs][G::kLane])),
@@ -121,7 +124,8 @@ TALVO_KERNEL_INLINE void Finishing(IPassState<G, S>& r, const IKernelJob& job, I
                                    std::integer_sequence<int, kE...>)
 {
   constexpr unsigned kAll = (1u << S) - 1;
-  (Step<G, S, kGlide, kAll & ~((2u << kE) - 1)>(r, job, st, job.nFrames + kE, std::make_integer_sequence<int, S>()),
+  (Step<G, S, kGlide, kAll & ~((2u << kE) - 1)>(r, job, st, job.nFrames + kE,
+                                                std::make_integer_sequence<int, S>()),
    ...);
 }
 

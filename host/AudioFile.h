@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sndfile.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class IPendingFile;
 
-// Whole audio files in memory, one vector of samples per channel.
+// Audio in memory, one vector of samples per channel: a whole file, or one piece of it.
 struct IAudioData
 {
   double sampleRate = 0.0;
@@ -15,18 +18,99 @@ struct IAudioData
   long NFrames() const { return channels.empty() ? 0 : static_cast<long>(channels[0].size()); }
 };
 
-// Reads any file libsndfile reads. On failure returns false and says why in error. A file that
-// holds fewer frames than its header says (a WAV cut short, or a header claiming more data than
-// follows) is read as the frames it holds; warning, when given, then says so with both counts
-// (and is emptied otherwise).
+// Reads any file libsndfile reads, a piece at a time, so that a file of any length is read in the
+// same memory: a regular file, a pipe, or "-" for the standard input. A file that holds fewer
+// frames than its header says (a WAV cut short, or a header claiming more data than follows) is
+// read as the frames it holds; Shortfall then says so.
+class IAudioReader
+{
+public:
+  IAudioReader() = default;
+  ~IAudioReader();
+  IAudioReader(const IAudioReader&) = delete;
+  IAudioReader& operator=(const IAudioReader&) = delete;
+
+  // False, with the reason in error, when the file cannot be opened or is no audio file.
+  bool Open(const std::string& path, std::string& error);
+
+  int NChannels() const { return mChannels; }
+  double SampleRate() const { return mSampleRate; }
+  bool IsRegularFile() const { return mRegular; }
+  // The frames the file holds: known on opening for a regular file; -1 for a pipe, whose length
+  // shows only once it is read to its end.
+  long long KnownFrames() const { return mRegular ? mHeaderFrames : -1; }
+  // True when the header says there is nothing to read (a pipe may still be cut short of it).
+  bool HeaderSaysEmpty() const { return mHeaderFrames == 0; }
+
+  // The next frames, at most maxFrames, into data (resized to the frames read: 0 at the end).
+  // False, with the reason in error, when the samples cannot be read.
+  bool Read(long maxFrames, IAudioData& data, std::string& error);
+  long long FramesRead() const { return mFramesRead; }
+  bool AtEnd() const { return mAtEnd; }
+
+  // "'<path>' holds N of the M frames its header gives ..." when the file holds fewer frames than
+  // its header gives; empty otherwise. For a regular file it is known on opening; for a pipe once
+  // it has been read to its end.
+  std::string Shortfall() const;
+
+private:
+  std::string mPath;
+  SNDFILE* mFile = nullptr;
+  int mChannels = 0;
+  double mSampleRate = 0.0;
+  bool mRegular = false;
+  long long mHeaderFrames = 0;  // what libsndfile found: for a pipe, what the header claims
+  long long mClaimedFrames = 0; // what the header gives, or -1 when it gives no count
+  long long mFramesRead = 0;
+  bool mAtEnd = false;
+  std::vector<double> mInterleaved;
+};
+
+// Reads a whole file into memory (IAudioReader). warning, when given, gets Shortfall.
 bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error,
                    std::string* warning = nullptr);
 
-// Writes 32-bit float WAV to a pending file for path (IPendingFile), for the caller to commit. On
-// failure returns false and says why in error; path is untouched either way.
+// Writes a 32-bit float WAV a piece at a time to a pending file (IPendingFile) for the caller to
+// commit. The file is the plain IEEE-float WAVE every common reader takes without complaint: an
+// 18-byte format chunk (WAVEFORMATEX with no extension), the fact chunk a non-PCM WAVE carries,
+// the data chunk, and nothing else, so the same samples give the same bytes.
+class IWavFloatWriter
+{
+public:
+  // A WAVE file counts its bytes in 32 bits.
+  static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 50;
+
+  IWavFloatWriter() = default;
+  ~IWavFloatWriter();
+  IWavFloatWriter(const IWavFloatWriter&) = delete;
+  IWavFloatWriter& operator=(const IWavFloatWriter&) = delete;
+
+  // False, with the reason in error, when the pending file cannot be made (path is untouched).
+  bool Open(IPendingFile& file, const std::string& path, int nChannels, double sampleRate,
+            std::string& error);
+  // Appends every frame of data (which has the channels given to Open).
+  bool Write(const IAudioData& data, std::string& error);
+  // Writes the chunk sizes into the header and closes the file.
+  bool Finish(std::string& error);
+
+  uint64_t FramesWritten() const { return mFrames; }
+
+private:
+  bool WriteHeader(std::string& error);
+
+  std::string mPath;
+  int mFd = -1;
+  int mChannels = 0;
+  uint32_t mSampleRate = 0;
+  uint64_t mFrames = 0;
+  std::vector<unsigned char> mBytes;
+};
+
+// Writes a whole 32-bit float WAV (IWavFloatWriter) to a pending file for path, for the caller to
+// commit. On failure returns false and says why in error; path is untouched either way.
 bool WriteWavFloat(IPendingFile& file, const std::string& path, const IAudioData& data, std::string& error);
 
-// Writes 32-bit float WAV. The file is written under a temporary name in the
-// folder of path and renamed over path only when complete, so a failed write
-// never leaves a partial file nor destroys an existing one.
+// Writes a whole 32-bit float WAV. The file is written under a temporary name in the folder of
+// path and renamed over path only when complete, so a failed write never leaves a partial file
+// nor destroys an existing one.
 bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error);

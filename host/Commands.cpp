@@ -23,8 +23,14 @@
 
 namespace
 {
+using Clock = std::chrono::steady_clock;
+
 // Frames are counted in a long; a change at a later frame than this is refused.
 constexpr double kMaxFrameCount = 9.0e18;
+// Frames read, processed and written at a time (a whole number of blocks near this), so that a
+// file of any length runs in the same memory.
+constexpr long kPieceFrames = 8192;
+
 int BadUse(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
@@ -37,11 +43,18 @@ int Failed(const std::string& message)
   return 1;
 }
 
-void PrintSummary(long frames, double sampleRate, double wallSeconds)
+double SecondsSince(Clock::time_point start)
+{
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void PrintSummary(long long frames, double sampleRate, double wallSeconds, double engineSeconds)
 {
   const double audioSeconds = static_cast<double>(frames) / sampleRate;
-  std::fprintf(stderr, "talvo: %ld frames, %.3f s of audio in %.3f s wall time, %.1f x real time\n", frames,
-               audioSeconds, wallSeconds, wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0);
+  std::fprintf(
+      stderr,
+      "talvo: %lld frames, %.3f s of audio in %.3f s (%.3f s of it in the plug-in), %.1f x real time\n",
+      frames, audioSeconds, wallSeconds, engineSeconds, wallSeconds > 0.0 ? audioSeconds / wallSeconds : 0.0);
 }
 
 void Warn(const std::string& warning)
@@ -50,10 +63,59 @@ void Warn(const std::string& warning)
     std::fprintf(stderr, "talvo: warning: %s\n", warning.c_str());
 }
 
+// How far a run has come, on one line of the terminal that is rewritten in place: only when
+// standard error is a terminal, and only once a run has taken a second, so that short runs and
+// logs stay as they were.
+class IProgressLine
+{
+public:
+  IProgressLine(double sampleRate, long long totalFrames)
+      : mShown(isatty(STDERR_FILENO) == 1), mSampleRate(sampleRate), mTotalFrames(totalFrames)
+  {
+  }
+  ~IProgressLine() { Clear(); }
+
+  void Update(long long frames)
+  {
+    if (!mShown)
+      return;
+    const Clock::time_point now = Clock::now();
+    if (now - mStart < std::chrono::seconds(1) ||
+        (mDrawn && now - mLastDrawn < std::chrono::milliseconds(250)))
+      return;
+    mLastDrawn = now;
+    mDrawn = true;
+    const double seconds = static_cast<double>(frames) / mSampleRate;
+    if (mTotalFrames > 0)
+      std::fprintf(stderr, "\rtalvo: %.1f of %.1f s of audio (%d%%)\033[K", seconds,
+                   static_cast<double>(mTotalFrames) / mSampleRate,
+                   static_cast<int>(100.0 * static_cast<double>(frames) / static_cast<double>(mTotalFrames)));
+    else
+      std::fprintf(stderr, "\rtalvo: %.1f s of audio\033[K", seconds);
+    std::fflush(stderr);
+  }
+
+  // Erases the line, before anything else is said.
+  void Clear()
+  {
+    if (mDrawn)
+      std::fputs("\r\033[K", stderr);
+    mDrawn = false;
+  }
+
+private:
+  const bool mShown;
+  const double mSampleRate;
+  const long long mTotalFrames;
+  const Clock::time_point mStart = Clock::now();
+  Clock::time_point mLastDrawn;
+  bool mDrawn = false;
+};
+
 // No file the job writes may be one it reads or another it writes: the state would replace the
 // input, the output the side chain. A state read and saved again to the same file is fine: it is
 // read before anything is written. Empty when the files are apart.
-std::string SameFileConflict(const IProcessOptions& options, bool hasInputFile)
+std::string SameFileConflict(const IProcessOptions& options)
 {
   struct Named
   {
@@ -61,7 +123,7 @@ std::string SameFileConflict(const IProcessOptions& options, bool hasInputFile)
     const std::string* path;
     bool written;
   };
-  const Named files[] = {{"the input", hasInputFile ? &options.input : nullptr, false},
+  const Named files[] = {{"the input", &options.input, false},
                          {"the side chain", &options.sidechain, false},
                          {"--state-in", &options.stateIn, false},
                          {"the output", &options.output, true},
@@ -71,7 +133,7 @@ std::string SameFileConflict(const IProcessOptions& options, bool hasInputFile)
     {
       const Named& a = files[i];
       const Named& b = files[j];
-      if (!a.path || !b.path || a.path->empty() || b.path->empty() || !(a.written || b.written) ||
+      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
           (a.path == &options.stateIn && b.path == &options.stateOut))
         continue;
       if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
@@ -81,63 +143,92 @@ std::string SameFileConflict(const IProcessOptions& options, bool hasInputFile)
   return std::string();
 }
 
+// Opens an input file and checks what every input must be; says what it holds short of its header
+// when that is known now. False, with the reason in error, for bad use.
+bool OpenInput(IAudioReader& reader, const std::string& path, const char* role, std::string& error)
+{
+  if (!reader.Open(path, error))
+    return false;
+  if (reader.IsRegularFile())
+    Warn(reader.Shortfall());
+  if (reader.NChannels() > 2)
+  {
+    error = role + ("'" + path + "' has ") + std::to_string(reader.NChannels()) +
+            " channels; 1 or 2 are supported";
+    return false;
+  }
+  return true;
+}
+
 // Runs the whole job once the options are known. Every check that can fail on bad use runs
 // before any output is written, and the outputs are written to temporary files that replace the
-// real ones only once all of them are written.
-int Process(const IProcessOptions& options, const IAudioData* demoInput)
+// real ones only once all of them are written. The audio is read, processed and written a piece
+// at a time. outputNote follows the output's name where the job says what it wrote.
+int Process(const IProcessOptions& options, const std::string& outputNote)
 {
+  const Clock::time_point started = Clock::now();
   if (!options.dataHome.empty())
     setenv("XDG_DATA_HOME", options.dataHome.c_str(), 1);
 
-  std::string error = SameFileConflict(options, demoInput == nullptr);
+  std::string error = SameFileConflict(options);
   if (!error.empty())
     return BadUse(error);
-  // A folder cannot be replaced by a file: found now, not after the other output is in place.
+  // A folder cannot be replaced by a file: found now, not after the other output is in place. Nor
+  // may a device or a pipe be, which the rename would put a file in place of.
   for (const std::string* path : {&options.output, &options.stateOut})
   {
     struct stat info;
-    if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (path->empty() || stat(path->c_str(), &info) != 0)
+      continue;
+    if (S_ISDIR(info.st_mode))
       return BadUse("'" + *path + "' is a folder; name a file to write");
+    if (!S_ISREG(info.st_mode))
+      return BadUse("'" + *path +
+                    "' is not a regular file; talvo writes a new file and renames it over the name given");
   }
 
-  IAudioData input;
-  std::string warning;
-  if (demoInput)
-    input = *demoInput;
-  else if (!ReadAudioFile(options.input, input, error, &warning))
+  // One pipe cannot be read as two streams.
+  if (options.input == "-" && options.sidechain == "-")
+    return BadUse("the input and the side chain cannot both be the standard input ('-')");
+
+  IAudioReader input;
+  if (!OpenInput(input, options.input, "", error))
     return BadUse(error);
-  Warn(warning);
-  if (input.NChannels() > 2)
-    return BadUse("'" + options.input + "' has " + std::to_string(input.NChannels()) +
-                  " channels; 1 or 2 are supported");
-  if (input.NFrames() < 1)
+  if (input.HeaderSaysEmpty())
     return BadUse("'" + options.input + "' holds no frames");
 
-  IAudioData sideChain;
-  if (!options.sidechain.empty())
+  const bool hasSideChain = !options.sidechain.empty();
+  IAudioReader sideChain;
+  if (hasSideChain)
   {
-    if (!ReadAudioFile(options.sidechain, sideChain, error, &warning))
+    if (!OpenInput(sideChain, options.sidechain, "side chain ", error))
       return BadUse(error);
-    Warn(warning);
-    if (sideChain.NChannels() > 2)
-      return BadUse("side chain '" + options.sidechain + "' has " + std::to_string(sideChain.NChannels()) +
-                    " channels; 1 or 2 are supported");
-    if (sideChain.sampleRate != input.sampleRate)
+    if (sideChain.SampleRate() != input.SampleRate())
       return BadUse("side chain '" + options.sidechain + "' runs at " +
-                    std::to_string(static_cast<int>(sideChain.sampleRate)) + " Hz, the input at " +
-                    std::to_string(static_cast<int>(input.sampleRate)) + " Hz");
-    if (sideChain.NFrames() < input.NFrames())
+                    std::to_string(static_cast<int>(sideChain.SampleRate())) + " Hz, the input at " +
+                    std::to_string(static_cast<int>(input.SampleRate())) + " Hz");
+    // Known now for regular files; through a pipe, once the side chain runs out.
+    if (input.KnownFrames() >= 0 && sideChain.KnownFrames() >= 0 &&
+        sideChain.KnownFrames() < input.KnownFrames())
       return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
-                    std::to_string(sideChain.NFrames()) + " < " + std::to_string(input.NFrames()) +
+                    std::to_string(sideChain.KnownFrames()) + " < " + std::to_string(input.KnownFrames()) +
                     " frames)");
   }
 
+  const int nOutputs = options.outputs ? options.outputs : input.NChannels();
+  if (input.KnownFrames() > 0 &&
+      static_cast<uint64_t>(input.KnownFrames()) * static_cast<uint64_t>(nOutputs) * 4 >
+          IWavFloatWriter::kMaxDataBytes)
+    return BadUse("'" + options.input +
+                  "' is too long for a WAV output: " + std::to_string(input.KnownFrames()) + " frames of " +
+                  std::to_string(nOutputs) + " channels pass the 4 GiB a WAV file can hold");
+
   IHostSetup setup;
-  setup.sampleRate = input.sampleRate;
+  setup.sampleRate = input.SampleRate();
   setup.blockSize = options.block;
   setup.nMainInputs = input.NChannels();
-  setup.nSideChain = options.sidechain.empty() ? 0 : sideChain.NChannels();
-  setup.nOutputs = options.outputs ? options.outputs : input.NChannels();
+  setup.nSideChain = hasSideChain ? sideChain.NChannels() : 0;
+  setup.nOutputs = nOutputs;
   if (!options.host.empty())
     setup.hostName = options.host;
   setup.bundle = options.bundle;
@@ -168,7 +259,7 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
       continue;
     }
     // A frame past the end is never reached; one past what a frame count holds is a mistake.
-    const double frame = std::ceil(change.seconds * input.sampleRate);
+    const double frame = std::ceil(change.seconds * input.SampleRate());
     if (!(frame < kMaxFrameCount))
     {
       char seconds[64];
@@ -181,38 +272,134 @@ int Process(const IProcessOptions& options, const IAudioData* demoInput)
   std::stable_sort(scheduled.begin(), scheduled.end(),
                    [](const IScheduledChange& a, const IScheduledChange& b) { return a.frame < b.frame; });
 
-  const auto started = std::chrono::steady_clock::now();
-  const IAudioData output = host.Process(input, options.sidechain.empty() ? nullptr : &sideChain, scheduled);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (output.NChannels() == 0)
-    return Failed(host.Error());
+  // A side chain the plug-in does not listen to is most likely a forgotten switch.
+  const int enableSideChain = FindParamByName(host.Params(), "Enable side chain");
+  double enabled = 0.0;
+  if (hasSideChain && enableSideChain >= 0 && host.GetParameter(enableSideChain, enabled) && enabled < 0.5 &&
+      std::none_of(scheduled.begin(), scheduled.end(),
+                   [&](const IScheduledChange& change)
+                   { return change.paramIdx == enableSideChain && change.value >= 0.5; }))
+    Warn("the side chain '" + options.sidechain +
+         "' is not heard: \"Enable side chain\" is Off (--set \"Enable side chain=On\" switches it on)");
+
+  // Both outputs are made before the long part of the job, so that a folder that takes no file
+  // shows at once.
+  IPendingFile audioFile, stateFile;
+  IWavFloatWriter writer;
+  if (!writer.Open(audioFile, options.output, nOutputs, input.SampleRate(), error))
+    return Failed(error);
+  const int stateFd = options.stateOut.empty() ? -1 : stateFile.Create(options.stateOut, error);
+  if (!options.stateOut.empty() && stateFd < 0)
+    return Failed("cannot write state file: " + error);
+  struct FdCloser
+  {
+    int fd;
+    ~FdCloser()
+    {
+      if (fd >= 0)
+        close(fd);
+    }
+  } stateFdCloser{stateFd};
+
+  const long piece = options.block * std::max<long>(1, kPieceFrames / options.block);
+  IAudioData in, side, out;
+  double engineSeconds = 0.0;
+  bool sideChainRanOut = false;
+  IProgressLine progress(input.SampleRate(), input.KnownFrames());
+  host.BeginRun(scheduled);
+  while (!input.AtEnd())
+  {
+    if (!input.Read(piece, in, error))
+      return progress.Clear(), BadUse(error);
+    if (in.NFrames() == 0)
+      break;
+    if (hasSideChain)
+    {
+      if (!sideChain.Read(in.NFrames(), side, error))
+        return progress.Clear(), BadUse(error);
+      if (side.NFrames() < in.NFrames())
+      {
+        sideChainRanOut = true;
+        break;
+      }
+    }
+    const Clock::time_point engineStarted = Clock::now();
+    if (!host.ProcessNext(in, hasSideChain ? &side : nullptr, out))
+      return progress.Clear(), Failed(host.Error());
+    engineSeconds += SecondsSince(engineStarted);
+    if (!writer.Write(out, error))
+      return progress.Clear(), Failed(error);
+    progress.Update(input.FramesRead());
+  }
+  progress.Clear();
+
+  // What a pipe held shows only now. The input is read to its end, the side chain too, for its
+  // count and so that what writes into it is not cut off.
+  while (!input.AtEnd())
+    if (!input.Read(piece, in, error))
+      return BadUse(error);
+  if (!input.IsRegularFile())
+    Warn(input.Shortfall());
+  if (hasSideChain && !sideChain.IsRegularFile())
+  {
+    while (!sideChain.AtEnd())
+      if (!sideChain.Read(piece, side, error))
+        return BadUse(error);
+    Warn(sideChain.Shortfall());
+  }
+  if (input.FramesRead() == 0)
+    return BadUse("'" + options.input + "' holds no frames");
+  if (sideChainRanOut)
+    return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
+                  std::to_string(sideChain.FramesRead()) + " < " + std::to_string(input.FramesRead()) +
+                  " frames)");
 
   // Everything is written first; the files replace the real ones only once all of them are.
-  IPendingFile audioFile, stateFile;
-  if (!WriteWavFloat(audioFile, options.output, output, error))
+  if (!writer.Finish(error))
     return Failed(error);
   if (!options.stateOut.empty())
   {
     std::vector<uint8_t> state;
     if (!host.SaveState(state))
       return Failed("the plug-in gave no state to write to '" + options.stateOut + "'");
-    if (!WritePending(stateFile, options.stateOut, state.data(), state.size(), error))
+    stateFdCloser.fd = -1;
+    if (!WritePendingBytes(stateFd, options.stateOut, state.data(), state.size(), error))
       return Failed("cannot write state file: " + error);
   }
   if (!audioFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
-  PrintSummary(input.NFrames(), input.sampleRate, wall);
+  PrintSummary(input.FramesRead(), input.SampleRate(), SecondsSince(started), engineSeconds);
+  std::fprintf(stderr, "talvo: wrote %s%s\n", options.output.c_str(), outputNote.c_str());
+  if (!options.stateOut.empty())
+    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", options.stateOut.c_str());
   return 0;
+}
+
+// The demo's input goes next to its output: "demo-out.wav" gives "demo-in.wav", "x.wav" "x-in.wav".
+std::string DemoInputPath(const std::string& output)
+{
+  std::string stem = output;
+  const size_t slash = stem.find_last_of('/');
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+    stem.erase(dot);
+  const std::string out = "-out";
+  if (stem.size() > out.size() && stem.compare(stem.size() - out.size(), out.size(), out) == 0 &&
+      stem[stem.size() - out.size() - 1] != '/')
+    stem.erase(stem.size() - out.size());
+  return stem + "-in.wav";
 }
 } // namespace
 
 std::string Usage()
 {
   return "usage:\n"
-         "  talvo process IN OUT [options]   run IN through the plug-in, write OUT (32-bit float WAV)\n"
+         "  talvo process IN OUT [options]   run IN (a file, or - for the standard input) through the\n"
+         "                                   plug-in, write OUT (32-bit float WAV)\n"
          "      --set NAME=VALUE             host parameter change before the first block (repeatable)\n"
          "      --automate SECONDS:NAME=VALUE  the same change at that time (repeatable)\n"
-         "      --sidechain FILE             side-chain input (1 or 2 channels, same rate, as long as IN)\n"
+         "      --sidechain FILE             side-chain input (1 or 2 channels, same rate, at least as long\n"
+         "                                   as IN), heard with --set \"Enable side chain=On\"\n"
          "      --outputs 1|2                connected outputs (default: channels of IN); the plug-in pairs\n"
          "                                   1 input channel with 1 output and 2 with 2\n"
          "      --block N                    block size, 1 to 8192 (default 512)\n"
@@ -234,7 +421,9 @@ std::string Usage()
          "                                   (logical coordinates, 548 x 520)\n"
          "  talvo params                     list the 34 host parameters\n"
          "  talvo demo [OUT]                 process a built-in demo signal (LF band soloed) to OUT\n"
-         "                                   (default demo-out.wav)\n";
+         "                                   (default demo-out.wav); the signal goes next to it\n"
+         "                                   (demo-in.wav)\n"
+         "  talvo --help                     this text\n";
 }
 
 int RunProcess(const std::vector<std::string>& args)
@@ -242,8 +431,8 @@ int RunProcess(const std::vector<std::string>& args)
   IProcessOptions options;
   std::string error;
   if (!ParseProcessOptions(args, options, error))
-    return BadUse(error + "\n" + Usage());
-  return Process(options, nullptr);
+    return BadUse(error + " (talvo --help shows the usage)");
+  return Process(options, "");
 }
 
 int RunParams(const std::vector<std::string>& args)
@@ -264,7 +453,8 @@ int RunDemo(const std::vector<std::string>& args)
   if (args.size() > 1)
     return BadUse("demo takes at most one file name");
 
-  // Four seconds of stereo noise with a 440 Hz tone, at 48 kHz.
+  // Four seconds of stereo noise with a 440 Hz tone, at 48 kHz, written as the file it is read
+  // from, so that the demo can be run again by hand.
   IAudioData demo;
   demo.sampleRate = 48000.0;
   const long frames = 4 * 48000;
@@ -279,11 +469,15 @@ int RunDemo(const std::vector<std::string>& args)
   }
 
   IProcessOptions options;
-  options.input = "demo signal";
   options.output = args.empty() ? "demo-out.wav" : args[0];
+  options.input = DemoInputPath(options.output);
   options.changes.push_back({0.0, "LF Solo", "On"});
-  const int status = Process(options, &demo);
-  if (status == 0)
-    std::fprintf(stderr, "talvo: wrote %s (LF band soloed)\n", options.output.c_str());
-  return status;
+  std::string error;
+  if (IFileIdentity::Of(options.input).SameFileAs(IFileIdentity::Of(options.output)))
+    return BadUse("the demo's input '" + options.input + "' and its output name the same file");
+  if (!WriteWavFloat(options.input, demo, error))
+    return Failed(error);
+  std::fprintf(stderr, "talvo: wrote %s (the demo signal: stereo noise and a 440 Hz tone)\n",
+               options.input.c_str());
+  return Process(options, " (LF band soloed)");
 }

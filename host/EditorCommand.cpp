@@ -469,7 +469,7 @@ int RunEditor(const std::vector<std::string>& args)
   IEditorOptions options;
   std::string error;
   if (!ParseEditorOptions(args, options, error))
-    return BadUse(error + "\n" + Usage());
+    return BadUse(error + " (talvo --help shows the usage)");
 
   error = SameFileConflict(options);
   if (!error.empty())

@@ -176,44 +176,81 @@ TalvoStatus IOfflineHost::PullInput(void* refCon, TalvoRenderActionFlags*, const
 {
   const IOfflineHost& host = *static_cast<const IOfflineHost*>(refCon);
   const IAudioData* source = bus < 2 ? host.mSources[bus] : nullptr;
-  const long start = static_cast<long>(stamp->sampleTime);
+  const long start = static_cast<long>(stamp->sampleTime) - host.mSourceStart;
   for (uint32_t c = 0; c < ioData->numberBuffers; ++c)
   {
     float* to = ioData->buffers[c].data;
     const std::vector<double>* from = source && c < source->channels.size() ? &source->channels[c] : nullptr;
     for (uint32_t i = 0; i < nFrames; ++i)
     {
-      const size_t at = static_cast<size_t>(start) + i;
-      to[i] = from && at < from->size() ? static_cast<float>((*from)[at]) : 0.0f;
+      const long at = start + static_cast<long>(i);
+      to[i] = from && at >= 0 && static_cast<size_t>(at) < from->size()
+                  ? static_cast<float>((*from)[static_cast<size_t>(at)])
+                  : 0.0f;
     }
   }
   return kTalvoNoErr;
 }
 
+void IOfflineHost::BeginRun(const std::vector<IScheduledChange>& changes)
+{
+  mRunChanges = changes;
+  mNextChange = 0;
+  mRunFrame = 0;
+  mRunTicks = 0;
+  mRunEnded = false;
+  mBuffers.assign(static_cast<size_t>(mSetup.nOutputs),
+                  std::vector<float>(static_cast<size_t>(mSetup.blockSize)));
+}
+
 IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideChain,
                                  const std::vector<IScheduledChange>& changes)
 {
+  BeginRun(changes);
   IAudioData out;
   out.sampleRate = main.sampleRate;
   out.channels.assign(static_cast<size_t>(mSetup.nOutputs),
                       std::vector<double>(static_cast<size_t>(main.NFrames())));
   mSources[0] = &main;
   mSources[1] = mSetup.nSideChain > 0 ? sideChain : nullptr;
+  mSourceStart = 0;
+  const bool rendered = RenderRange(0, main.NFrames(), out, 0);
+  mSources[0] = mSources[1] = nullptr;
+  return rendered ? out : IAudioData{};
+}
 
-  const int nOut = mSetup.nOutputs;
-  std::vector<std::vector<float>> buffers(static_cast<size_t>(nOut),
-                                          std::vector<float>(static_cast<size_t>(mSetup.blockSize)));
-  std::vector<TalvoParameterEvent> events;
-  const long total = main.NFrames();
-  long ticksInRun = 0;
-  size_t next = 0;
-  for (long frame = 0; frame < total; frame += mSetup.blockSize)
+bool IOfflineHost::ProcessNext(const IAudioData& main, const IAudioData* sideChain, IAudioData& out)
+{
+  if (mRunEnded)
   {
-    const uint32_t n = static_cast<uint32_t>(std::min<long>(mSetup.blockSize, total - frame));
-    events.clear();
-    for (; next < changes.size() && changes[next].frame < frame + static_cast<long>(n); ++next)
+    mError = "a piece of the run followed one that was not a multiple of the block size";
+    return false;
+  }
+  const long n = main.NFrames();
+  out.sampleRate = main.sampleRate;
+  out.channels.resize(static_cast<size_t>(mSetup.nOutputs));
+  for (std::vector<double>& channel : out.channels)
+    channel.resize(static_cast<size_t>(n));
+  mSources[0] = &main;
+  mSources[1] = mSetup.nSideChain > 0 ? sideChain : nullptr;
+  mSourceStart = mRunFrame;
+  const bool rendered = RenderRange(mRunFrame, mRunFrame + n, out, mRunFrame);
+  mSources[0] = mSources[1] = nullptr;
+  mRunEnded = n % mSetup.blockSize != 0;
+  return rendered;
+}
+
+bool IOfflineHost::RenderRange(long begin, long end, IAudioData& out, long outStart)
+{
+  const int nOut = mSetup.nOutputs;
+  for (long frame = begin; frame < end; frame += mSetup.blockSize)
+  {
+    const uint32_t n = static_cast<uint32_t>(std::min<long>(mSetup.blockSize, end - frame));
+    mEvents.clear();
+    for (; mNextChange < mRunChanges.size() && mRunChanges[mNextChange].frame < frame + static_cast<long>(n);
+         ++mNextChange)
     {
-      const IScheduledChange& change = changes[next];
+      const IScheduledChange& change = mRunChanges[mNextChange];
       if (change.paramIdx < 0 || static_cast<size_t>(change.paramIdx) >= mParams.size())
         continue;
       TalvoParameterEvent e{};
@@ -223,16 +260,16 @@ IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideC
       e.eventType = kTalvoParameterEvent_Immediate;
       e.bufferOffset = static_cast<uint32_t>(std::max<long>(0, change.frame - frame));
       e.value = change.value;
-      events.push_back(e);
+      mEvents.push_back(e);
     }
     TalvoStatus status =
-        events.empty() ? kTalvoNoErr
-                       : mInstance.ScheduleParameters(events.data(), static_cast<uint32_t>(events.size()));
+        mEvents.empty() ? kTalvoNoErr
+                        : mInstance.ScheduleParameters(mEvents.data(), static_cast<uint32_t>(mEvents.size()));
     TalvoBufferList list{};
     list.numberBuffers = static_cast<uint32_t>(nOut);
     for (int c = 0; c < nOut; ++c)
       list.buffers[c] =
-          TalvoBuffer{1, n * static_cast<uint32_t>(sizeof(float)), buffers[static_cast<size_t>(c)].data()};
+          TalvoBuffer{1, n * static_cast<uint32_t>(sizeof(float)), mBuffers[static_cast<size_t>(c)].data()};
     const TalvoTimeStamp stamp{static_cast<double>(frame), 0, 0};
     if (status == kTalvoNoErr)
       status = mInstance.Render(stamp, n, list);
@@ -240,25 +277,26 @@ IAudioData IOfflineHost::Process(const IAudioData& main, const IAudioData* sideC
     {
       mError = "the plug-in failed to render the block at frame " + std::to_string(frame) + " (status " +
                std::to_string(status) + ")";
-      return IAudioData{};
+      return false;
     }
     for (int c = 0; c < nOut; ++c)
       for (uint32_t i = 0; i < n; ++i)
-        out.channels[static_cast<size_t>(c)][static_cast<size_t>(frame) + i] = list.buffers[c].data[i];
+        out.channels[static_cast<size_t>(c)][static_cast<size_t>(frame - outStart) + i] =
+            list.buffers[c].data[i];
 
     // The ticks a main loop would have made while this much audio played.
     const long done = frame + static_cast<long>(n);
     const long ticksDue = static_cast<long>(
-        std::floor(static_cast<double>(done) * 1000.0 / (IPluginInstance::kTickMs * main.sampleRate)));
-    for (; ticksInRun < ticksDue; ++ticksInRun, ++mNTicks)
+        std::floor(static_cast<double>(done) * 1000.0 / (IPluginInstance::kTickMs * mSetup.sampleRate)));
+    for (; mRunTicks < ticksDue; ++mRunTicks, ++mNTicks)
       if ((status = mInstance.Idle()) != kTalvoNoErr)
       {
         mError = "the plug-in failed its main-thread tick (status " + std::to_string(status) + ")";
-        return IAudioData{};
+        return false;
       }
   }
-  mSources[0] = mSources[1] = nullptr;
-  return out;
+  mRunFrame = end;
+  return true;
 }
 
 bool IOfflineHost::SaveState(std::vector<uint8_t>& state)

@@ -64,6 +64,16 @@ public:
   IAudioData Process(const IAudioData& main, const IAudioData* sideChain,
                      const std::vector<IScheduledChange>& changes);
 
+  // The same run in pieces, for audio of any length in the same memory: BeginRun, then
+  // ProcessNext for each piece in order. Blocks are cut at multiples of the block size from the
+  // start of the run, as Process cuts them, so every piece but the last must hold a multiple of
+  // the block size; the outputs are then those Process gives for the whole.
+  void BeginRun(const std::vector<IScheduledChange>& changes);
+  // The next piece: main (and sideChain, when connected, at least as long) in, out gets as many
+  // frames of every output. False, with Error, when a render or a tick failed, or when a piece
+  // follows one that was not a multiple of the block size.
+  bool ProcessNext(const IAudioData& main, const IAudioData* sideChain, IAudioData& out);
+
   // The instance's saved state, as the host stores it with a project.
   bool SaveState(std::vector<uint8_t>& state);
   // Restores a saved state. False when the plug-in refused it.
@@ -94,9 +104,23 @@ private:
   bool mFormatRefused = false;
   std::string mError;
   std::vector<IHostParam> mParams;
-  std::vector<IScheduledChange> mBlockChanges;
   long mNTicks = 0;
 
-  // What the input callback reads from during Process.
+  // Renders the run's frames [begin, end) from the sources into out, whose first frame is
+  // outStart.
+  bool RenderRange(long begin, long end, IAudioData& out, long outStart);
+
+  // The run under way: its changes, the next of them, its frames and ticks so far.
+  std::vector<IScheduledChange> mRunChanges;
+  size_t mNextChange = 0;
+  long mRunFrame = 0;
+  long mRunTicks = 0;
+  bool mRunEnded = false;
+  std::vector<std::vector<float>> mBuffers;
+  std::vector<TalvoParameterEvent> mEvents;
+
+  // What the input callback reads from: the main and side-chain audio, whose first frame is
+  // frame mSourceStart of the run.
   const IAudioData* mSources[2] = {nullptr, nullptr};
+  long mSourceStart = 0;
 };

@@ -8,7 +8,11 @@ bool ResolveChanges(const std::vector<IHostParam>& params, const std::vector<IPa
     const int idx = FindParamByName(params, request.name);
     if (idx < 0)
     {
-      error = "unknown parameter \"" + request.name + "\" (talvo params lists them)";
+      const int near = FindParamNearName(params, request.name);
+      error =
+          "unknown parameter \"" + request.name + "\"" +
+          (near < 0 ? std::string() : "; did you mean \"" + params[static_cast<size_t>(near)].name + "\"?") +
+          " (talvo params lists them)";
       return false;
     }
     double value = 0.0;

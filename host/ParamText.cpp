@@ -12,6 +12,30 @@ int FindParamByName(const std::vector<IHostParam>& params, const std::string& na
   return -1;
 }
 
+namespace
+{
+// A name or text as a near miss is compared: ASCII letters in lower case, without a trailing period.
+std::string Loose(const std::string& text)
+{
+  std::string loose = text;
+  for (char& c : loose)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  if (!loose.empty() && loose.back() == '.')
+    loose.pop_back();
+  return loose;
+}
+} // namespace
+
+int FindParamNearName(const std::vector<IHostParam>& params, const std::string& name)
+{
+  const std::string loose = Loose(name);
+  for (size_t i = 0; i < params.size(); ++i)
+    if (loose == Loose(params[i].name))
+      return static_cast<int>(i);
+  return -1;
+}
+
 static std::string Number(double v, int precision)
 {
   char text[64];
@@ -47,8 +71,12 @@ bool ParseParamValue(const IHostParam& param, const std::string& text, double& v
   const double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(v))
   {
-    error =
-        "\"" + text + "\" is not a value of \"" + param.name + "\" (accepted: " + AcceptedValues(param) + ")";
+    std::string nearMiss;
+    for (const auto& entry : param.texts)
+      if (nearMiss.empty() && Loose(text) == Loose(entry.second))
+        nearMiss = "; did you mean \"" + entry.second + "\"?";
+    error = "\"" + text + "\" is not a value of \"" + param.name + "\"" + nearMiss +
+            " (accepted: " + AcceptedValues(param) + ")";
     return false;
   }
   if (v < param.minValue || v > param.maxValue)

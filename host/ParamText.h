@@ -26,8 +26,13 @@ struct IHostParam
 // The index of the parameter whose name is exactly name (byte for byte), or -1.
 int FindParamByName(const std::vector<IHostParam>& params, const std::string& name);
 
+// The index of the parameter whose name text misses only by case or a trailing period ("lf solo",
+// "XOver1 Freq"), for a "did you mean"; -1 when there is none.
+int FindParamNearName(const std::vector<IHostParam>& params, const std::string& name);
+
 // A number in the parameter's units, or one of its display texts (exactly). Returns false, with
-// the accepted values in error, when the text is neither or the number is outside the range.
+// the accepted values in error, when the text is neither or the number is outside the range; a
+// text that misses a display text only by case or a trailing period is named in the error.
 bool ParseParamValue(const IHostParam& param, const std::string& text, double& value, std::string& error);
 
 // One line describing a parameter: index, name, type, range and step, default, unit, display

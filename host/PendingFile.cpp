@@ -63,8 +63,11 @@ bool WritePending(IPendingFile& file, const std::string& path, const void* bytes
                   std::string& error)
 {
   const int fd = file.Create(path, error);
-  if (fd < 0)
-    return false;
+  return fd >= 0 && WritePendingBytes(fd, path, bytes, size, error);
+}
+
+bool WritePendingBytes(int fd, const std::string& path, const void* bytes, size_t size, std::string& error)
+{
   FILE* stream = fdopen(fd, "wb");
   if (!stream)
   {

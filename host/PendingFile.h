@@ -31,6 +31,8 @@ private:
 // Writes bytes to a new pending file for path. False, with the reason in error, on any failure.
 bool WritePending(IPendingFile& file, const std::string& path, const void* bytes, size_t size,
                   std::string& error);
+// The same into a pending file made beforehand (fd from IPendingFile::Create), which it closes.
+bool WritePendingBytes(int fd, const std::string& path, const void* bytes, size_t size, std::string& error);
 
 // What names a file, for telling whether two paths are one file: its device and inode when it
 // exists, else the absolute path its folder resolves to followed by its own name.

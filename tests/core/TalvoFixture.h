@@ -4,7 +4,8 @@
 #include "tests/core/TestDataHome.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -49,8 +50,7 @@ public:
   {
     const bool listsOk =
         plug->SetChannelListSize(kInput, inputListSize) && plug->SetChannelListSize(kOutput, outputListSize);
-    assert(listsOk);
-    (void)listsOk;
+    Require(listsOk, "the channel lists could not be sized");
     plug->SetChannelConnections(kInput, 0, plug->MaxNChannels(kInput), false);
     plug->SetChannelConnections(kOutput, 0, plug->MaxNChannels(kOutput), false);
     plug->SetChannelConnections(kInput, 0, nIn, true);
@@ -75,7 +75,7 @@ public:
   // One block of nFrames (at most kMaxFrames) on the rig's buffers.
   void Run(int nFrames)
   {
-    assert(nFrames <= kMaxFrames);
+    Require(nFrames <= kMaxFrames, "a block longer than the rig's buffers");
     Processor().ProcessBlock(mInPtrs.data(), mOutPtrs.data(), nFrames);
   }
 
@@ -95,6 +95,16 @@ public:
   std::vector<std::vector<double>> out;
 
 private:
+  // A misuse of the rig itself stops the program in every build type (assert is off in Release).
+  static void Require(bool ok, const char* what)
+  {
+    if (!ok)
+    {
+      std::fprintf(stderr, "TalvoRig: %s\n", what);
+      std::abort();
+    }
+  }
+
   std::vector<double*> mInPtrs;
   std::vector<double*> mOutPtrs;
 };

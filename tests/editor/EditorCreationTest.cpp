@@ -86,9 +86,13 @@ TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
   const int controls = rig.ui->NControls();
   iplug::IPopupMenuControl* popup = rig.ui->GetPopupMenuControl();
   iplug::ITextEntryControl* entry = rig.ui->GetTextEntryControl();
+  iplug::ICornerResizerControl* resizer = rig.ui->GetCornerResizer();
+  const iplug::IControl* last = rig.ui->GetControl(controls - 1);
   rig.plug.mControlsBuilt = false;
   rig.plug.LayoutPlugControls(rig.ui);
   EXPECT_EQ(rig.ui->NControls(), controls);
+  EXPECT_EQ(rig.ui->GetControl(controls - 1), last);
+  EXPECT_EQ(rig.ui->GetCornerResizer(), resizer);
   EXPECT_EQ(rig.ui->GetPopupMenuControl(), popup);
   EXPECT_EQ(rig.ui->GetTextEntryControl(), entry);
   EXPECT_FALSE(rig.plug.mControlsBuilt) << "not written again";

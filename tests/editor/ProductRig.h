@@ -15,19 +15,13 @@
 #include <vector>
 
 // A plug-in with an editor opened the kit's way on the product's own bitmaps and fonts (as the
-// build writes them beside the bundle), holding the maker's controls at the product's places and
-// with the arguments the product gives them: overlays, mouse-over, the corner resizer (scale tags
-// only), the scale limits of "GUI Scale", the key handler, then
-//
-//   hidden controls on kGUIScale, kToggleTooltips, kEnableKeyboardControl, kOnlineUpdateCheck
-//   background (unless bare), update icon, bypass and dim switches, "Dim val" box, volume knob,
-//   processing-mode and slope buttons, the ten band switches (tags 5..14), the five route
-//   buttons, placement switch, monitor-mode group, the four crossover knobs and value boxes,
-//   swap, side-chain and monitor-side-chain switches
-//
-// and the controls' states applied. A bare rig has no background, so that what a control draws
-// lies on transparent pixels and can be compared exactly. Tests add controls of their own with
-// Attach.
+// build writes them beside the bundle), laid out by the plug-in's own layout
+// (TALVO::LayoutPlugControls), with handles on the controls the tests work most: the resizer, the
+// hidden controls, the update icon, the "Dim val" box, the volume knob, the processing-mode and
+// slope buttons, the five route buttons, the four crossover knobs and value boxes. The plug-in's
+// handler calls are recorded (ControlsTALVO). A bare rig's background draws nothing, so that what
+// a control draws lies on transparent pixels and can be compared exactly. Tests add controls of
+// their own with Attach.
 
 // Records every handler call with its source and the parameter's value at that moment.
 class ControlsTALVO : public TALVO
@@ -215,95 +209,42 @@ public:
   IVParameterControlHiddenQM* hidden[4] = {};
 
 private:
+  // The plug-in's own layout, then the rig's handles on its controls by their places in the list.
   void Layout(iplug::IGraphics* g)
   {
-    using namespace iplug;
-    if (g->NControls() != 0)
+    plug.LayoutPlugControls(g);
+    if (g->NControls() != kLayoutControls)
       return;
-    g->LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
-    g->LoadFont("Verdana Normal", "verdana.ttf");
-    g->LoadFont("Verdana Bold", "verdanab.ttf");
-    g->AttachTextEntryControl();
-    g->AttachPopupMenuControl(IText(19.0f, IColor(255, 0, 0, 0), "Roboto-Regular", kAlignCenter, kVAlignTop),
-                              IRECT());
-    g->EnableMultiTouch(false);
-    g->EnableMouseOver(true);
-    resizer = new IBCornerResizerControlQM(
-        IRECT(0, 0, static_cast<float>(g->Width()), static_cast<float>(g->Height())),
-        g->LoadBitmap("button_resize.png", 2), -1, -1, kCmdGUIRescaled, kCmdResetGUIScale, 0.0f, 0.0f);
-    g->AttachCornerResizer(resizer, kResizeScale, false);
-    double lo = 0.0, hi = 0.0;
-    plug.GetParam(kGUIScale)->GetRange(lo, hi);
-    g->SetScaleConstraints(static_cast<float>(lo), static_cast<float>(hi));
-    g->SetKeyHandlerFunc(KeyHandlerFunction(g));
-
-    const int hiddenParams[4] = {kGUIScale, kToggleTooltips, kEnableKeyboardControl, kOnlineUpdateCheck};
+    resizer = dynamic_cast<IBCornerResizerControlQM*>(g->GetCornerResizer());
     for (int i = 0; i < 4; ++i)
-      hidden[i] = Add(g, new IVParameterControlHiddenQM(IRECT(0, 0, 0, 0), hiddenParams[i], nullptr));
-    if (!mBare)
-      background = Add(g, new IBBitmapControlQM(0, 0, g->LoadBitmap("background.png", 1)));
-    updateIcon = Add(
-        g, new IBUpdateControlQM(65, 95, g->LoadBitmap("iconupdateavailable.png", 2), kCmdCheckForUpdate));
-    Add(g, new IBSwitchControlQM(461, 28, g->LoadBitmap("bypass.png", 2), kByPass));
-    Add(g, new IBSwitchControlQM(424, 373, g->LoadBitmap("dim.png", 2), kDimOnOff));
-    dimBox = Add(g, new IVParameterControlQM(product::kDimValRect, kDimVal, product::DimValueStyle(),
-                                             kVertical, false, false, 4.0));
-    volumeKnob = Add(g, new IBKnobMultiControlQM(300, 373, kOutputVolume, g->LoadBitmap("knob_vol.png", 31),
-                                                 product::VolumeStyle(), IColor(128, 36, 36, 36), 10,
-                                                 kVertical, false, true, true, 1, false, true, 4.0, 0.0f));
-    modeButton = Add(g, new IBPopupMenuQM(47, 377, kProcessingMode, g->LoadBitmap("chmode.png", 6), false,
-                                          nullptr, false, false));
-    slopeButton = Add(g, new IBPopupMenuQM(47, 437, kFilterSlope, g->LoadBitmap("slopes.png", 2), false,
-                                           nullptr, false, false));
-    const char* bands[5] = {"lf", "lmf", "mf", "hmf", "hf"};
-    const int bandX[5] = {43, 136, 229, 322, 415};
-    for (int b = 0; b < 5; ++b)
-      Add(g,
-          new IBSwitchControlQM(static_cast<float>(bandX[b]), 132,
-                                g->LoadBitmap((std::string(bands[b]) + "mute.png").c_str(), 2), kLFMute + b),
-          kCtrlTagLFMute + b);
-    for (int b = 0; b < 5; ++b)
-      Add(g,
-          new IBSwitchControlQM(static_cast<float>(bandX[b]), 230,
-                                g->LoadBitmap((std::string(bands[b]) + "solo.png").c_str(), 2), kLFSolo + b),
-          kCtrlTagLFSolo + b);
-    const IBitmap route = g->LoadBitmap("chbutton.png", 5);
+      hidden[i] = At<IVParameterControlHiddenQM>(g, i);
+    background = At<IBBitmapControlQM>(g, 4);
+    // A bare rig's background draws nothing: an empty rectangle clips its bitmap away.
+    if (mBare && background)
+    {
+      background->SetTargetAndDrawRECTs(iplug::IRECT());
+      background = nullptr;
+    }
+    updateIcon = At<IBUpdateControlQM>(g, 6);
+    dimBox = At<IVParameterControlQM>(g, 9);
+    volumeKnob = At<IBKnobMultiControlQM>(g, 10);
+    modeButton = At<IBPopupMenuQM>(g, 11);
+    slopeButton = At<IBPopupMenuQM>(g, 12);
     for (int i = 0; i < 5; ++i)
-      routeButton[i] = Add(
-          g, new IBPopupMenuQM(product::kRouteX[i], 325, kCHRoute1 + i, route, false, nullptr, false, false));
-    Add(g, new IBSwitchControlQM(179, 349, g->LoadBitmap("monitorcenter.png", 4), kMonitorPlacement));
-    const IBitmap l = g->LoadBitmap("L.png", 2), r = g->LoadBitmap("R.png", 2), m = g->LoadBitmap("M.png", 2),
-                  s = g->LoadBitmap("S.png", 2);
-    Add(g, new IBRadioButtonsControl4(IRECT(179, 371, 284, 476), kMonitorMode, IRECT(179, 371, 231, 423), l,
-                                      IRECT(232, 371, 284, 423), r, IRECT(179, 424, 231, 476), m,
-                                      IRECT(232, 424, 284, 476), s, true));
-    const IBitmap knob = g->LoadBitmap("knob_xover1.png", 51);
+      routeButton[i] = At<IBPopupMenuQM>(g, 23 + i);
     for (int k = 0; k < 4; ++k)
     {
-      const int own = kXOver1Freq + k;
-      const int lower = k == 0 ? -1 : own - 1;
-      const int upper = k == 3 ? -1 : own + 1;
-      xoverKnob[k] =
-          Add(g, new IBKnobMultiControlRangeQM(product::kXOverX[k], 28, own, knob, product::CrossoverStyle(),
-                                               IColor(255, 0, 0, 0), 6, kVertical, true, false, false, 1,
-                                               false, true, 16.0, 0.0f, own, lower, upper, 1.0));
-      xoverBox[k] =
-          Add(g, new IVParameterControlRangeQM(product::XOverBoxRect(k), own, product::CrossoverStyle(),
-                                               kVertical, false, false, 16.0, own, lower, upper, 1.0));
+      xoverKnob[k] = At<IBKnobMultiControlRangeQM>(g, 30 + 2 * k);
+      xoverBox[k] = At<IVParameterControlRangeQM>(g, 31 + 2 * k);
     }
-    const IBitmap lr = g->LoadBitmap("lr_switch.png", 2);
-    Add(g, new IBSwitchControlQM(289, 360, lr, kSwapLeftRight));
-    Add(g, new IBSwitchControlQM(320, 476, lr, kEnableSideChain));
-    Add(g, new IBSwitchControlQM(352, 476, lr, kMonitorSideChain));
-    plug.mControlsBuilt = true;
-    plug.UpdateControlStates();
   }
 
-  template <class C> static C* Add(iplug::IGraphics* g, C* control, int tag = iplug::kNoTag)
+  template <class C> static C* At(iplug::IGraphics* g, int idx)
   {
-    return static_cast<C*>(g->AttachControl(control, tag));
+    return dynamic_cast<C*>(g->GetControl(idx));
   }
 
+  static constexpr int kLayoutControls = 41;
   bool mBare;
 };
 

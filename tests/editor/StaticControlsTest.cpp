@@ -65,7 +65,8 @@ TEST(StaticControls, TheUpdateIconSendsItsCommandOncePerClick)
   ProductRig rig;
   EXPECT_EQ(rig.updateIcon->GetRECT(), kIconRect);
   EXPECT_STREQ(rig.updateIcon->GetTooltip(), "Click to check for updates");
-  EXPECT_EQ(rig.ui->GetControl(4 + 1), rig.updateIcon) << "after the hidden controls and the background";
+  EXPECT_EQ(rig.ui->GetControl(6), rig.updateIcon)
+      << "after the hidden controls, the background and the menu";
   struct Gesture
   {
     const char* what;

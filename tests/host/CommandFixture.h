@@ -35,12 +35,13 @@ protected:
   std::string Path(const std::string& file) const { return mDir + "/" + file; }
 
   // Runs talvo with the given arguments (already quoted as needed), with the data folder in the
-  // test's temporary folder.
-  CommandResult Run(const std::string& args) const
+  // test's temporary folder; with pipeFrom, that file comes through a pipe on standard input.
+  CommandResult Run(const std::string& args, const std::string& pipeFrom = std::string()) const
   {
     const std::string errFile = Path("stderr.txt");
-    const std::string command = std::string("'") + TALVO_EXECUTABLE + "' " + args + " --data-home '" + Path("data") +
-                                "' 2>'" + errFile + "'";
+    const std::string command = (pipeFrom.empty() ? std::string() : "cat '" + pipeFrom + "' | ") + "'" +
+                                TALVO_EXECUTABLE + "' " + args + " --data-home '" + Path("data") + "' 2>'" +
+                                errFile + "'";
     CommandResult result;
     const int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include <fstream>
@@ -42,6 +43,13 @@ Picture Load(const std::string& path)
   }
   cairo_surface_destroy(s);
   return p;
+}
+
+// A resource picture as the editor reads it beside the bundle: name at scale 1, "name@2x" at 2.
+Picture Resource(const std::string& name, int scale)
+{
+  const std::string file = scale == 1 ? name + ".png" : name + "@2x.png";
+  return Load((std::filesystem::path(TALVO_BUNDLE).parent_path() / "Resources" / "TALVO" / file).string());
 }
 
 // How many pixels of the rectangle differ between two pictures of one size.
@@ -91,6 +99,85 @@ TEST_F(EditorCommand, APictureOfTheEditorAtScaleOneAndTwo)
     for (uint32_t px : p.px)
       transparent += (px >> 24) != 0xFF;
     EXPECT_EQ(transparent, 0) << "the background covers the editor";
+  }
+}
+
+TEST_F(EditorCommand, ThePictureTellsTheBackgroundASwitchOnAndTheDimmedRouteButtonsApart)
+{
+  for (int s : {1, 2})
+  {
+    SCOPED_TRACE(s);
+    const std::string scale = " --scale " + std::to_string(s);
+    const std::string plainPng = "plain" + std::to_string(s) + ".png";
+    const std::string soloPng = "solo" + std::to_string(s) + ".png";
+    const std::string multiPng = "multi" + std::to_string(s) + ".png";
+    ASSERT_EQ(Run("editor --png '" + Path(plainPng) + "'" + scale).status, 0);
+    // A click on LF solo, and the pointer moved off so that no hover look remains.
+    const CommandResult solo =
+        Run("editor --png '" + Path(soloPng) + "'" + scale + " --do 'click 88,272; move 5,5'");
+    ASSERT_EQ(solo.status, 0) << solo.errors;
+    const CommandResult multi = Run("editor --png '" + Path(multiPng) + "'" + scale +
+                                    " --do 'click 100,390; choose MultiChannel; move 5,5'");
+    ASSERT_EQ(multi.status, 0) << multi.errors;
+    const Picture plain = Load(Path(plainPng)), soloed = Load(Path(soloPng)),
+                  multiChannel = Load(Path(multiPng));
+    const Picture background = Resource("background", s);
+    const Picture soloStrip = Resource("lfsolo", s);
+    const Picture routeStrip = Resource("chbutton", s);
+    ASSERT_EQ(plain.w, 548 * s);
+    ASSERT_EQ(plain.h, 520 * s);
+    ASSERT_EQ(background.w, plain.w);
+    ASSERT_EQ(background.h, plain.h);
+    ASSERT_GT(soloStrip.w, 0);
+    ASSERT_GT(routeStrip.w, 0);
+
+    // The background, as its file has it, where no control lies: the band names and row labels.
+    EXPECT_EQ(Differing(plain, background, 0, 0, 30 * s, 120 * s), 0);
+    EXPECT_EQ(Differing(plain, background, 0, 140 * s, 42 * s, 320 * s), 0);
+    EXPECT_EQ(Differing(soloed, background, 0, 140 * s, 42 * s, 320 * s), 0);
+
+    // A frame of a strip drawn at (x, y) logical: where the frame is opaque the picture has its
+    // very pixels, or with weight a quarter of them over the background.
+    const auto frameMatches =
+        [&](const Picture& picture, const Picture& strip, int frames, int frame, int x, int y, double weight)
+    {
+      const int fh = strip.h / frames;
+      int opaque = 0, off = 0;
+      for (int j = 0; j < fh; ++j)
+        for (int i = 0; i < strip.w; ++i)
+        {
+          const uint32_t fg = strip.At(i, (frame - 1) * fh + j);
+          if ((fg >> 24) != 0xFF)
+            continue;
+          ++opaque;
+          const uint32_t got = picture.At(x * s + i, y * s + j);
+          const uint32_t bg = background.At(x * s + i, y * s + j);
+          for (int shift : {0, 8, 16})
+          {
+            const double want = weight * ((fg >> shift) & 0xFF) + (1.0 - weight) * ((bg >> shift) & 0xFF);
+            if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 1.5)
+            {
+              ++off;
+              break;
+            }
+          }
+        }
+      EXPECT_GT(opaque, 100);
+      return off;
+    };
+    EXPECT_EQ(frameMatches(plain, soloStrip, 2, 1, 43, 230, 1.0), 0) << "LF solo off";
+    EXPECT_EQ(frameMatches(soloed, soloStrip, 2, 2, 43, 230, 1.0), 0) << "LF solo on after the click";
+    EXPECT_GT(Differing(plain, soloed, 43 * s, 230 * s, 133 * s, 302 * s), 1000 * s * s);
+
+    const int routeX[5] = {57, 151, 245, 339, 433};
+    for (int x : routeX)
+    {
+      SCOPED_TRACE(x);
+      EXPECT_EQ(frameMatches(plain, routeStrip, 5, 1, x, 325, 0.25), 0) << "a quarter of the opacity";
+      EXPECT_EQ(frameMatches(multiChannel, routeStrip, 5, 1, x, 325, 1.0), 0)
+          << "fully drawn in MultiChannel";
+      EXPECT_GT(Differing(plain, multiChannel, x * s, 325 * s, (x + 62) * s, 345 * s), 300 * s * s);
+    }
   }
 }
 

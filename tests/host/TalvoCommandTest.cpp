@@ -1,12 +1,28 @@
 #include "tests/host/CommandFixture.h"
 #include "tests/host/InProcessReference.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace
+{
+std::string FileText(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+} // namespace
 
 TEST_F(TalvoCommand, ProcessedFileEqualsThePluginClassRunInProcess)
 {
@@ -85,6 +101,16 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
     std::ofstream junk(Path("junk.state"), std::ios::binary);
     junk << "RIFF but not a state";
   }
+  ASSERT_EQ(mkfifo(Path("fifo.wav").c_str(), 0644), 0);
+  {
+    // A header that gives the largest data chunk there is, over a file that holds it (sparse).
+    std::string huge = FileText(Path("in.wav")).substr(0, 58);
+    const uint32_t riff = 0xffffffffu, data = 0xfffffff8u;
+    std::memcpy(&huge[4], &riff, 4);
+    std::memcpy(&huge[54], &data, 4);
+    std::ofstream(Path("huge.wav"), std::ios::binary) << huge;
+    ASSERT_EQ(truncate(Path("huge.wav").c_str(), 58 + static_cast<off_t>(data)), 0);
+  }
   struct Case
   {
     std::string args;
@@ -108,6 +134,9 @@ TEST_F(TalvoCommand, BadUseSaysWhatIsWrongExitsTwoAndWritesNothing)
        "does not run at a sample rate of 500 Hz"},
       {"process '" + Path("fast.wav") + "' '" + Path("out.wav") + "'", "sample rate of 2000000 Hz"},
       {"frobnicate", "unknown command"},
+      {"process '" + Path("in.wav") + "' '" + Path("fifo.wav") + "'", "is not a regular file"},
+      {"process '" + Path("huge.wav") + "' '" + Path("out.wav") + "'", "too long for a WAV output"},
+      {"process - '" + Path("out.wav") + "' --sidechain -", "cannot both be the standard input"},
   };
   for (const Case& c : kCases)
   {
@@ -150,21 +179,6 @@ TEST_F(TalvoCommand, ParamsListsEveryHostParameterWithItsTexts)
   EXPECT_NE(lines[0].find("not automatable"), std::string::npos);
   EXPECT_NE(lines[33].find("\"Monitor side chain\""), std::string::npos);
 }
-
-namespace
-{
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-} // namespace
 
 TEST_F(TalvoCommand, AStateFileThatCannotBeReadIsBadUse)
 {
@@ -328,4 +342,124 @@ TEST_F(TalvoCommand, AFileShorterThanItsHeaderSaysIsProcessedWithAWarning)
   }
   const CommandResult whole = Run("process '" + Path("full.wav") + "' '" + Path("out.wav") + "'");
   EXPECT_EQ(whole.errors.find("warning"), std::string::npos) << whole.errors;
+}
+
+TEST_F(TalvoCommand, ANameOrTextThatMissesOnlyByCaseOrATrailingPeriodGetsADidYouMean)
+{
+  WriteNoise("in.wav", 1, 100);
+  struct Case
+  {
+    std::string change;
+    const char* suggestion; // nullptr: none, the miss is more than case or a period
+  };
+  const Case kCases[] = {
+      {"--set 'lf solo=On'", "did you mean \"LF Solo\"?"},
+      {"--set 'XOver1 Freq=300'", "did you mean \"XOver1 Freq.\"?"},
+      {"--automate '1:Enable Side Chain=On'", "did you mean \"Enable side chain\"?"},
+      {"--set 'LF Solo.=On'", "did you mean \"LF Solo\"?"},
+      {"--set 'LF Solo=on'", "did you mean \"On\"?"},
+      {"--set 'Filter Slope=48 db/oct'", "did you mean \"48 dB/Oct\"?"},
+      {"--set 'Processing Mode=mid/sum.'", "did you mean \"Mid/Sum\"?"},
+      {"--set 'LF Sol=On'", nullptr},
+      {"--set 'LF  Solo=On'", nullptr},
+      {"--set 'LF Solo=Onn'", nullptr},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.change);
+    const CommandResult result =
+        Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "' " + c.change);
+    EXPECT_EQ(result.status, 2);
+    if (c.suggestion)
+      EXPECT_NE(result.errors.find(c.suggestion), std::string::npos) << result.errors;
+    else
+      EXPECT_EQ(result.errors.find("did you mean"), std::string::npos) << result.errors;
+    EXPECT_FALSE(Exists("out.wav"));
+  }
+}
+
+TEST_F(TalvoCommand, ASyntaxErrorIsOneLineWithAPointerToTheHelp)
+{
+  const std::string io = "process '" + Path("in.wav") + "' '" + Path("out.wav") + "' ";
+  for (const std::string& args : {io + "--set 'LF Solo'", io + "--automate 'soon:LF Solo=On'",
+                                  io + "--block x", std::string("editor --set 'LF Solo'")})
+  {
+    SCOPED_TRACE(args);
+    const CommandResult result = Run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    EXPECT_NE(result.errors.find("talvo --help"), std::string::npos) << result.errors;
+  }
+  const std::string help = Path("help.txt");
+  ASSERT_EQ(std::system(("'" + std::string(TALVO_EXECUTABLE) + "' --help >'" + help + "' 2>&1").c_str()), 0);
+  const std::string usage = FileText(help);
+  EXPECT_EQ(usage.rfind("usage:", 0), 0u) << usage;
+  EXPECT_NE(usage.find("--set NAME=VALUE"), std::string::npos);
+}
+
+TEST_F(TalvoCommand, ASideChainThePluginDoesNotListenToIsWarnedOf)
+{
+  WriteNoise("in.wav", 2, 2000);
+  WriteNoise("sc.wav", 2, 2000, 48000.0, 3);
+  WriteNoise("sc-on.wav", 2, 100);
+  ASSERT_EQ(Run("process '" + Path("sc-on.wav") + "' '" + Path("x.wav") +
+                "' --set 'Enable side chain=On' --state-out '" + Path("on.state") + "'")
+                .status,
+            0);
+  struct Case
+  {
+    std::string options;
+    bool warned;
+  };
+  const std::string sideChain = " --sidechain '" + Path("sc.wav") + "'";
+  const Case kCases[] = {
+      {sideChain, true},
+      {sideChain + " --set 'Enable side chain=Off'", true},
+      {sideChain + " --automate '0.01:Enable side chain=Off'", true},
+      {sideChain + " --set 'Enable side chain=On'", false},
+      {sideChain + " --automate '0.01:Enable side chain=On'", false},
+      {sideChain + " --state-in '" + Path("on.state") + "'", false},
+      {"", false},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.options);
+    const CommandResult result =
+        Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "'" + c.options);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const bool warned =
+        result.errors.find("warning: the side chain '" + Path("sc.wav") +
+                           "' is not heard: \"Enable side chain\" is Off") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << result.errors;
+    EXPECT_TRUE(Exists("out.wav"));
+  }
+}
+
+TEST_F(TalvoCommand, ProcessSaysWhereItWroteAndDemoWritesItsInputNextToItsOutput)
+{
+  WriteNoise("in.wav", 1, 500);
+  const CommandResult plain = Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "'");
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  EXPECT_NE(plain.errors.find("talvo: wrote " + Path("out.wav") + "\n"), std::string::npos) << plain.errors;
+  EXPECT_EQ(plain.errors.find("state"), std::string::npos) << plain.errors;
+  const CommandResult withState =
+      Run("process '" + Path("in.wav") + "' '" + Path("out.wav") + "' --state-out '" + Path("s.state") + "'");
+  ASSERT_EQ(withState.status, 0) << withState.errors;
+  EXPECT_NE(withState.errors.find("talvo: wrote " + Path("out.wav") + "\n"), std::string::npos);
+  EXPECT_NE(withState.errors.find("talvo: wrote " + Path("s.state")), std::string::npos) << withState.errors;
+
+  // The demo's signal goes next to its output and gives the demo's output again.
+  const std::string demo =
+      "XDG_DATA_HOME='" + Path("data") + "' '" + std::string(TALVO_EXECUTABLE) + "' demo '";
+  ASSERT_EQ(std::system((demo + Path("mix-out.wav") + "' 2>'" + Path("demo.txt") + "'").c_str()), 0);
+  ASSERT_EQ(std::system((demo + Path("plain") + "' 2>/dev/null").c_str()), 0);
+  EXPECT_TRUE(Exists("plain-in.wav"));
+  const std::string said = FileText(Path("demo.txt"));
+  EXPECT_NE(said.find("talvo: wrote " + Path("mix-in.wav")), std::string::npos) << said;
+  EXPECT_NE(said.find("talvo: wrote " + Path("mix-out.wav") + " (LF band soloed)"), std::string::npos)
+      << said;
+  EXPECT_EQ(Read("mix-in.wav").NFrames(), 4 * 48000);
+  ASSERT_EQ(Run("process '" + Path("mix-in.wav") + "' '" + Path("again.wav") + "' --set 'LF Solo=On'").status,
+            0);
+  EXPECT_EQ(FileText(Path("again.wav")), FileText(Path("mix-out.wav")));
 }

@@ -418,20 +418,76 @@ TEST(ViewInterface, AHeadlessSessionReachesTheHostAndTheSavedState)
   ASSERT_EQ(v.au.addPropertyListener(v.au.Self(), kTalvoProperty_ParameterValue, &CollectParams, &told),
             kTalvoNoErr);
   ASSERT_EQ(v.Open(0), kTalvoNoErr);
+  const auto toldSince = [&told](size_t from)
+  { return std::vector<uint32_t>(told.begin() + static_cast<std::ptrdiff_t>(from), told.end()); };
 
-  // Keyboard control on from the menu, then "q" mutes LF (a shortcut the host does not hear of).
+  // Keyboard control on from the menu.
   ASSERT_EQ(v.au.Click(kMenuX, kMenuY), kTalvoNoErr);
   ASSERT_TRUE(v.Choose("Enable Keyboard Control"));
   ASSERT_TRUE(v.Choose("On"));
+  EXPECT_EQ(told, (std::vector<uint32_t>{29})) << "Enable Keyboard Control";
+
+  // MF solo on, then a shift-click on LF solo: LF solo on, and every other band switch off, each
+  // with a word to the host (LF Solo 14, then MF Solo 16).
+  ASSERT_EQ(v.au.Click(274, 275), kTalvoNoErr);
+  EXPECT_EQ(v.au.GetParam(16), 1.0) << "MF Solo";
+  size_t mark = told.size();
+  ASSERT_EQ(v.au.Click(88, 275, kTalvoViewModifier_Shift), kTalvoNoErr);
+  EXPECT_EQ(v.au.GetParam(14), 1.0) << "LF Solo";
+  EXPECT_EQ(v.au.GetParam(16), 0.0) << "MF Solo";
+  EXPECT_EQ(toldSince(mark), (std::vector<uint32_t>{14, 16}));
+
+  // "q" mutes LF: a shortcut the host does not hear of.
+  mark = told.size();
   ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyDown, 300, 300, 0, 'q'), kTalvoNoErr);
   ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyUp, 300, 300, 0, 'q'), kTalvoNoErr);
   EXPECT_EQ(v.au.GetParam(9), 1.0) << "LF Mute";
+  EXPECT_TRUE(toldSince(mark).empty());
+
+  // The XOver2 knob dragged far down stops 1 Hz above XOver1.
+  mark = told.size();
+  const float kx = 227.0f, ky = 58.0f;
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseMove, kx, ky), kTalvoNoErr);
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseDown, kx, ky, kTalvoViewModifier_Left), kTalvoNoErr);
+  for (int i = 1; i <= 40; ++i)
+  {
+    TalvoViewEvent step{
+        kTalvoViewEvent_MouseDrag, kTalvoViewModifier_Left, kx, ky + 10.0f * i, 0.0f, 10.0f, 0, 0};
+    ASSERT_EQ(v.au.viewEvent(v.au.Self(), &step), kTalvoNoErr);
+  }
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseUp, kx, ky + 400.0f, kTalvoViewModifier_Left), kTalvoNoErr);
+  EXPECT_EQ(v.au.GetParam(4), 200.0) << "XOver1 untouched";
+  EXPECT_NEAR(v.au.GetParam(5), 201.0, 1e-9);
+  {
+    const std::vector<uint32_t> drag = toldSince(mark);
+    ASSERT_FALSE(drag.empty());
+    EXPECT_EQ(std::count(drag.begin(), drag.end(), 5u), static_cast<std::ptrdiff_t>(drag.size()))
+        << "only XOver2 Freq.";
+  }
+
+  // A value typed into the Dim val box: a double-click opens its entry with the text selected.
+  mark = told.size();
+  const float dx = 459.0f, dy = 455.0f;
+  ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseMove, dx, dy), kTalvoNoErr);
+  for (uint32_t type : {kTalvoViewEvent_MouseDown, kTalvoViewEvent_MouseUp, kTalvoViewEvent_DoubleClick,
+                        kTalvoViewEvent_MouseUp})
+    ASSERT_EQ(v.au.Event(type, dx, dy, kTalvoViewModifier_Left), kTalvoNoErr);
+  for (uint32_t key : {uint32_t('-'), uint32_t('3'), uint32_t('0'), 0xFF0Du})
+  {
+    ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyDown, dx, dy, 0, key), kTalvoNoErr);
+    ASSERT_EQ(v.au.Event(kTalvoViewEvent_KeyUp, dx, dy, 0, key), kTalvoNoErr);
+  }
+  EXPECT_NEAR(v.au.GetParam(21), -30.0, 1e-9) << "Dim Val";
+  EXPECT_EQ(toldSince(mark), (std::vector<uint32_t>{21}));
 
   // Tooltips off from the menu.
+  mark = told.size();
   ASSERT_EQ(v.au.Click(kMenuX, kMenuY), kTalvoNoErr);
   ASSERT_TRUE(v.Choose("Tooltips"));
+  EXPECT_EQ(toldSince(mark), (std::vector<uint32_t>{1})) << "Toggle Tooltips";
 
   // A drag on the corner handle rescales the editor by half again.
+  mark = told.size();
   const float x0 = 539.0f, y0 = 511.0f;
   ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseMove, x0, y0), kTalvoNoErr);
   ASSERT_EQ(v.au.Event(kTalvoViewEvent_MouseDown, x0, y0, kTalvoViewModifier_Left), kTalvoNoErr);
@@ -444,23 +500,35 @@ TEST(ViewInterface, AHeadlessSessionReachesTheHostAndTheSavedState)
   EXPECT_EQ(w, 822u);
   EXPECT_EQ(h, 780u);
   ASSERT_EQ(v.Tick(), kTalvoNoErr);
-
-  ASSERT_GE(told.size(), 3u);
-  EXPECT_EQ(told[0], 29u) << "Enable Keyboard Control";
-  EXPECT_EQ(told[1], 1u) << "Toggle Tooltips";
-  for (size_t i = 2; i < told.size(); ++i)
-    EXPECT_EQ(told[i], 0u) << "GUI Scale, at each rescale of the drag";
-  EXPECT_EQ(std::count(told.begin(), told.end(), 9u), 0) << "not LF Mute";
+  {
+    const std::vector<uint32_t> rescale = toldSince(mark);
+    ASSERT_FALSE(rescale.empty());
+    for (uint32_t idx : rescale)
+      EXPECT_EQ(idx, 0u) << "GUI Scale, at each rescale of the drag";
+  }
+  EXPECT_EQ(std::count(told.begin(), told.end(), 9u), 0) << "never LF Mute";
 
   ASSERT_EQ(v.au.closeView(v.au.Self()), kTalvoNoErr);
   const std::vector<uint8_t> state = v.au.GetState();
   ViewHost other;
   ASSERT_TRUE(other.ok);
   ASSERT_EQ(other.au.SetState(state), kTalvoNoErr);
-  EXPECT_EQ(other.au.GetParam(9), 1.0);
-  EXPECT_EQ(other.au.GetParam(1), 0.0);
-  EXPECT_EQ(other.au.GetParam(29), 1.0);
-  EXPECT_NEAR(other.au.GetParam(0), 1.5, 1e-6);
+  struct Saved
+  {
+    const char* name;
+    uint32_t idx;
+    double value;
+  };
+  const Saved saved[] = {{"LF Mute", 9, 1.0},         {"LF Solo", 14, 1.0},
+                         {"MF Solo", 16, 0.0},        {"XOver1 Freq.", 4, 200.0},
+                         {"XOver2 Freq.", 5, 201.0},  {"Dim Val", 21, -30.0},
+                         {"Toggle Tooltips", 1, 0.0}, {"Enable Keyboard Control", 29, 1.0},
+                         {"GUI Scale", 0, 1.5}};
+  for (const Saved& s : saved)
+  {
+    SCOPED_TRACE(s.name);
+    EXPECT_NEAR(other.au.GetParam(s.idx), s.value, 1e-6);
+  }
   ASSERT_EQ(other.Open(0), kTalvoNoErr);
   EXPECT_EQ(other.w, 822u) << "the restored state opens the editor at its scale";
 }

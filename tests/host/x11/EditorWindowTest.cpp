@@ -269,6 +269,11 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
   person.Key(XK_q);
 
+  // A click on the LF solo switch: its face lights up.
+  const uint32_t soloOff = person.Pixel(win, 88, 272);
+  person.Click(win, 88, 272);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) != soloOff; })) << "LF solo drawn on";
+
   // The fixed scale from the menu: the window follows the view's new size.
   person.Click(win, 47, 108);
   ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }));
@@ -303,6 +308,7 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   EXPECT_EQ(StateValue(state, kToggleTooltips), 0.0);
   EXPECT_EQ(StateValue(state, kEnableKeyboardControl), 1.0);
   EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
+  EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the click reached the switch";
   EXPECT_NEAR(StateValue(state, kGUIScale), 1.0, 0.01);
   talvo_test::RemoveFolder(dir);
 }
