@@ -451,7 +451,7 @@ void IBiquad::Design(uint32_t type, double frequency, double gain, double q, dou
       DesignMatched(type, frequency, gain, q, sampleRate, raw);
       break;
     case kBiquadGain:
-      raw[kB0] = gain > -144.0 ? std::exp(gain * 0.11512925464970228) : 0.0;
+      raw[kB0] = DecibelsToGain(gain);
       raw[kA0] = 1.0;
       break;
     default: // above 21: no formula, raw a0 stays 0

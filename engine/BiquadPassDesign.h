@@ -14,13 +14,12 @@
 // denominator; the bank computes those once and both numerators from them.
 
 #include "engine/Biquad.h"
+#include "engine/Units.h"
 
 #include <cmath>
 
 namespace talvo_biquad
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // w0 = 2π × frequency / sampleRate, evaluated left to right.
 inline double BiquadW0(double frequency, double sampleRate)

@@ -1,12 +1,13 @@
 #include "engine/SignalRoutines.h"
 
+#include "engine/Units.h"
+
 #include <cmath>
 #include <functional>
 #include <utility>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
 // I0(z) = Σ ((z/2)^k / k!)², summed until a term falls below 1e-21 of the sum. The loop condition

@@ -1,6 +1,7 @@
 // IBiquad and kNyquistQCorrection.
 
 #include "engine/Biquad.h"
+#include "engine/Units.h"
 
 #include "FrequencyResponse.h"
 
@@ -314,7 +315,7 @@ TEST(Biquad, FirstOrderUnityAndGain)
     const IBiquad g = Designed(kBiquadGain, 1000.0, gain, 0.7, fs);
     const double expected = std::pow(10.0, gain / 20.0);
     EXPECT_NEAR(g.mCoeffs[kB0], expected, 1e-14 * expected) << gain;
-    EXPECT_EQ(Bits(g.mCoeffs[kB0]), Bits(std::exp(gain * 0.11512925464970228)));
+    EXPECT_EQ(Bits(g.mCoeffs[kB0]), Bits(std::exp(gain * kDecibelToLog)));
   }
   for (double gain : {-144.0, -150.0, -1e9})
     EXPECT_EQ(Bits(Designed(kBiquadGain, 1000.0, gain, 0.7, fs).mCoeffs[kB0]), Bits(0.0)) << gain;

@@ -5,6 +5,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/LinkwitzRileyFilter.h"
+#include "engine/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,6 @@ namespace talvo_test
 {
 
 using Complex = std::complex<double>;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The bit pattern of a double: bit-identity tests compare these, not values (NaN, -0).
 inline uint64_t Bits(double v)

@@ -72,7 +72,6 @@ TEST(ButterworthQ, ValuesOfThePartForTheTwoSlopes)
 
 TEST(ButterworthQ, TheFormulaInDoublePrecision)
 {
-  const double pi = 3.14159265358979323846;
   for (int s = 0; s < 8; ++s)
   {
     const int n = 2 * (s + 1);
@@ -81,7 +80,7 @@ TEST(ButterworthQ, TheFormulaInDoublePrecision)
       if (p <= s)
       {
         const int k = p + 1;
-        const double q = 1.0 / (2.0 * std::cos((2 * k - 1) * pi / (2 * n)));
+        const double q = 1.0 / (2.0 * std::cos((2 * k - 1) * kPi / (2 * n)));
         EXPECT_EQ(Bits(kButterworthQ[p][s]), Bits(q)) << p << " " << s;
         if (p > 0)
         {
