@@ -13,8 +13,8 @@ class IXMLPreset
 {
 public:
   // Writes the preset document of the current values under presetName to path. The file is
-  // replaced as a whole or not at all: the document goes to a new file next to it, is flushed
-  // to the disk and then renamed over path, so a failed write (disk full, no permission, a folder
+  // replaced as a whole or not at all (iplug::IPendingFile): the document goes to a new file
+  // next to it, is flushed to the disk and then renamed over path, so a failed write (disk full, no permission, a folder
   // that does not exist) keeps the old file and leaves no stray file behind. Returns whether path
   // now holds the new document. An existing file keeps its permission bits.
   static bool SavePresetFile(iplug::IPlugAU* plug, const WDL_String& path, const WDL_String& presetName);

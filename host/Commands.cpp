@@ -5,8 +5,9 @@
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/ParamText.h"
-#include "host/PendingFile.h"
+#include "host/FileIdentity.h"
 #include "host/UserFile.h"
+#include "kit/PendingFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -284,22 +285,12 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
 
   // Both outputs are made before the long part of the job, so that a folder that takes no file
   // shows at once.
-  IPendingFile audioFile, stateFile;
+  iplug::IPendingFile audioFile, stateFile;
   IWavFloatWriter writer;
   if (!writer.Open(audioFile, options.output, nOutputs, input.SampleRate(), error))
     return Failed(error);
-  const int stateFd = options.stateOut.empty() ? -1 : stateFile.Create(options.stateOut, error);
-  if (!options.stateOut.empty() && stateFd < 0)
+  if (!options.stateOut.empty() && !stateFile.Create(options.stateOut, error))
     return Failed("cannot write state file: " + error);
-  struct FdCloser
-  {
-    int fd;
-    ~FdCloser()
-    {
-      if (fd >= 0)
-        close(fd);
-    }
-  } stateFdCloser{stateFd};
 
   const long piece = options.block * std::max<long>(1, kPieceFrames / options.block);
   IAudioData in, side, out;
@@ -362,8 +353,7 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     std::vector<uint8_t> state;
     if (!host.SaveState(state))
       return Failed("the plug-in gave no state to write to '" + options.stateOut + "'");
-    stateFdCloser.fd = -1;
-    if (!WritePendingBytes(stateFd, options.stateOut, state.data(), state.size(), error))
+    if (!stateFile.Write(state.data(), state.size(), error) || !stateFile.Close(error))
       return Failed("cannot write state file: " + error);
   }
   if (!audioFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))

@@ -5,9 +5,10 @@
 #include "host/EditorWindow.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
-#include "host/PendingFile.h"
+#include "host/FileIdentity.h"
 #include "host/PngFile.h"
 #include "host/UserFile.h"
+#include "kit/PendingFile.h"
 
 #include <chrono>
 #include <cmath>
@@ -248,7 +249,7 @@ std::string NoEditorMessage(TalvoStatus status)
 }
 
 // The saved state, written to a pending file for path (nothing when path is empty).
-bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file, std::string& error)
+bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error)
 {
   if (path.empty())
     return true;
@@ -258,7 +259,7 @@ bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file,
     error = "the plug-in gave no state to write to '" + path + "'";
     return false;
   }
-  if (!WritePending(file, path, state.data(), state.size(), error))
+  if (!file.WriteWhole(path, state.data(), state.size(), error))
   {
     error = "cannot write state file: " + error;
     return false;
@@ -322,8 +323,8 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
   if (!EncodePNG(pixels, static_cast<int>(w), static_cast<int>(h), png))
     return Failed("cannot encode the picture of the editor");
   // Both files are written first; they replace the real ones only once both are.
-  IPendingFile pngFile, stateFile;
-  if (!WritePending(pngFile, options.png, png.data(), png.size(), error))
+  iplug::IPendingFile pngFile, stateFile;
+  if (!pngFile.WriteWhole(options.png, png.data(), png.size(), error))
     return Failed("cannot write the picture: " + error);
   if (!WriteState(host, options.stateOut, stateFile, error))
     return Failed(error);
@@ -376,7 +377,7 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
     window.Wait(static_cast<int>(wait) + 1);
   }
   instance.CloseView();
-  IPendingFile stateFile;
+  iplug::IPendingFile stateFile;
   if (!WriteState(host, options.stateOut, stateFile, error) ||
       (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
