@@ -51,6 +51,10 @@ public:
   // unpacked from params. Never throws. Host's thread of the request.
   using MakePlugFunc = IPlugAU* (*)(void* memory);
   static TalvoStatus IPlugAUEntry(TalvoComponentParameters* params, void* storage, MakePlugFunc makePlug);
+  // Any thread: the handler the plug-in interface's lookup hands out for an Audio Unit selector
+  // (IPlugAUMethods, IPlugAUViewMethods); null for any other selector, MIDI ones included. The
+  // dispatcher and the lookup read one table of the selectors.
+  static TalvoMethod LookupMethod(int selector);
 
 private:
   WDL_String mViewFactoryClassName;
