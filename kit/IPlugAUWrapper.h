@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kit/AUBusLayout.h"
 #include "kit/AUInterface.h"
+#include "kit/AURenderBuffers.h"
 #include "kit/IHostCallbacks.h"
 #include "kit/SharedRecord.h"
 
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace iplug
 {
@@ -22,6 +23,10 @@ class IPlugAU;
 // The request handlers below are what the plug-in interface's lookup hands out (through
 // IPlugAUMethods) and what the component entry dispatches to. Each checks what it is given and
 // answers a status; when it refuses, nothing has changed. They never throw.
+//
+// The requests live in three files: set-up, parameters and the listeners (IPlugAUWrapper.cpp), the
+// properties, one table of them (IPlugAUProperties.cpp), and render with its scheduled events
+// (IPlugAURender.cpp).
 //
 // Threads: the contract of kit/AUInterface.h, which the tags below repeat. What render reads of
 // the host's settings (input connections, listeners, render notifications, scheduled events) is
@@ -118,6 +123,8 @@ private:
   // An input connection: procedure, user data, read whole by render, old or new.
   using InputConnection = IDoubleBufferedRecord<2>;
 
+  // One property of the table (IPlugAUProperties.cpp).
+  struct PropertyRow;
   // What a property is at a scope and element: its size now, whether the host may write it.
   struct PropertyShape
   {
@@ -126,13 +133,9 @@ private:
     bool writable;
     bool fixedSize;
   };
+  static const PropertyRow* FindProperty(TalvoPropertyID property);
+  PropertyShape Describe(const PropertyRow* row, TalvoScope scope, TalvoElement element) const;
 
-  PropertyShape Describe(TalvoPropertyID property, TalvoScope scope, TalvoElement element) const;
-  TalvoStatus WriteProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
-                            const void* inData, uint32_t inDataSize);
-  int NBuses(TalvoScope scope) const;
-  bool BusChannelsAllowed(TalvoScope scope, TalvoElement bus, int channels) const;
-  bool CurrentFormatHasConfig() const;
   void NotifyProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element);
   void CallRenderNotifies(TalvoRenderActionFlags flags, const TalvoTimeStamp* timeStamp, uint32_t nFrames,
                           TalvoBufferList* ioData);
@@ -148,13 +151,10 @@ private:
   StateRestorer mStateRestorer = nullptr;
   std::atomic<bool> mInitialized{false};
 
-  // Channels per bus as the host formatted them, and where each input bus starts in the kit's
-  // input list (main channels first, then the side chain).
-  std::vector<int> mInputBusChannels;
-  std::vector<int> mInputBusFirst;
-  int mOutputChannels = 0;
+  // The buses as the host formatted them.
+  IAUBusLayout mBuses;
   std::string mHostName;
-  size_t mNInputBuses = 0;
+  // One connection per input bus.
   std::unique_ptr<InputConnection[]> mInputCallbacks;
 
   // Serialises the changes of the two lists; the readers (notifications on any thread, render)
@@ -168,16 +168,7 @@ private:
   std::array<TalvoParameterEvent, kMaxScheduledEvents> mPendingEvents{};
   std::atomic<uint32_t> mNPendingEvents{0};
 
-  // Render buffers, sized at initialisation for the maximum frames: 32-bit buffers the input
-  // callbacks fill, 64-bit buffers of the kit's channel lists, and the per-segment pointers.
-  std::vector<std::vector<float>> mPullBuffers;
-  std::vector<std::vector<double>> mInputs;
-  std::vector<std::vector<double>> mOutputs;
-  std::vector<double*> mInputPtrs;
-  std::vector<double*> mOutputPtrs;
-  std::vector<bool> mInputLive;
-  uint32_t mBufferFrames = 0;
-  TalvoBufferList mPullList{};
+  IAURenderBuffers mRender;
 };
 
 // The handlers the plug-in interface's lookup returns. self is the factory's block; the instance

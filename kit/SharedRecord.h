@@ -77,4 +77,20 @@ private:
   ISharedRecord<N> mCopies[2];
   std::atomic<uint32_t> mCurrent{0};
 };
+
+// The words of a record that holds pointers and procedures, and back.
+template <typename T> uintptr_t WordOf(T* pointer)
+{
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+
+template <typename T> T* PointerOf(uintptr_t word)
+{
+  return reinterpret_cast<T*>(word);
+}
+
+template <typename Proc> Proc ProcedureOf(uintptr_t word)
+{
+  return reinterpret_cast<Proc>(word);
+}
 } // namespace iplug
