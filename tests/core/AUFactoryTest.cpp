@@ -2,8 +2,8 @@
 // block, and the Component Manager route.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/XmlText.h"
 #include "core/XmlTree.h"
 #include "kit/Utf8.h"
-#include "tests/core/AUTestClient.h"
+#include "tests/support/AUTestClient.h"
 #include "tests/core/PresetTestSupport.h"
 
 #include <gtest/gtest.h>

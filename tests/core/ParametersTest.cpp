@@ -1,9 +1,11 @@
-#include "TalvoFixture.h"
+#include "tests/support/TalvoRig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using talvo_test::TalvoRig;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "TalvoFixture.h"
+#include "tests/support/TalvoRig.h"
 
 #include "engine/Units.h"
 
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+
+using talvo_test::TalvoRig;
 
 TEST(PluginClass, ConfigurationIsTheProductsIdentity)
 {

@@ -4,7 +4,7 @@
 // must be written, and small helpers around documents, files and chunks.
 
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 // Data folders and the settings file "plugin.ini".
 
 #include "core/IMPlugPaths.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "core/AUFactory.h"
 #include "kit/IPlugAUView.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HostRecorder.h"
+#include "tests/support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "tests/editor/ProductRig.h"
-#include "tests/kit/KitTestPlug.h"
+#include "tests/support/KitTestPlug.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
-#include "tests/core/HostRecorder.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/HostRecorder.h"
+#include "tests/support/TestResources.h"
 
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
-#include "tests/core/HostRecorder.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/HostRecorder.h"
+#include "tests/support/TestResources.h"
 
 #include <cairo.h>
 

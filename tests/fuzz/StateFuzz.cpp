@@ -4,7 +4,7 @@
 // values must be finite.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
+#include "tests/support/AUTestClient.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // The editor view and the main-thread tick through the bundle's plug-in interface, as a host
 // drives them: headless, with the plug-in's own layout and resources.
 
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include "host/PluginBundle.h"
 

@@ -6,7 +6,7 @@
 
 #include "tests/core/ReplacedGlobalNew.h"
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "tests/core/ReplacedGlobalNew.h"
 #include "core/AUFactory.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

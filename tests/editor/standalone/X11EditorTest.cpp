@@ -2,7 +2,7 @@
 // display with -displayfd), a parent window made here as a host would, the editor opened as its
 // child, real pointer and key events sent with XTest, and the window's pixels read back.
 #include "tests/editor/EditorRig.h"
-#include "tests/editor/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.

@@ -3,8 +3,8 @@
 // the message a window manager sends (WM_DELETE_WINDOW), and the saved state read back.
 
 #include "host/OfflineHost.h"
-#include "tests/editor/PlugEditorRig.h"
-#include "tests/editor/XvfbServer.h"
+#include "tests/support/PlugEditorRig.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.

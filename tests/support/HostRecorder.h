@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <functional>
 #include <mutex>
