@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+using namespace iplug;
+
 namespace
 {
 // The state reader steps over a chunk whose header is sound but whose document it refused (another

@@ -2,6 +2,8 @@
 
 #include "kit/IGraphics.h"
 
+using namespace iplug;
+
 namespace
 {
 // The hosts that hear a latency of 0 at once from the handler; the others hear it from the idle

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+// Until the last file that still reads the kit's names through this header says where they are.
 using namespace iplug;
 
 // The host parameters, in the order of the host's list.
@@ -110,8 +111,8 @@ constexpr const char* kVersionCheckAddressFormat =
 
 // Any thread: the configuration handed to the kit, and the instance information the component
 // entry passes.
-IPlugConfig MakeTALVOConfig();
-IPlugInstanceInfo MakeTALVOInstanceInfo();
+iplug::IPlugConfig MakeTALVOConfig();
+iplug::IPlugInstanceInfo MakeTALVOInstanceInfo();
 
 namespace iplug
 {
@@ -145,7 +146,7 @@ class TALVO : public iplug::IPlugAU,
 {
 public:
   // Host's open thread.
-  explicit TALVO(const IPlugInstanceInfo& info);
+  explicit TALVO(const iplug::IPlugInstanceInfo& info);
   // Host's close thread, after every other thread has left the instance.
   ~TALVO() override;
 
@@ -154,7 +155,7 @@ public:
   // Reset thread: follows a new sample rate or block size (under the engine lock).
   void OnReset() override;
   // Any thread: the kit's bus names, unchanged.
-  void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
+  void BusName(iplug::EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
 
   // Audio thread, called by ProcessBlock with the engine lock held: the engine on one block (the
   // block path where this machine has its kernels, the per-sample reference otherwise).
@@ -183,8 +184,8 @@ public:
 
   // The host's state thread, or the constructing thread: the state is the preset document of
   // the current values in a RIFF-style chunk (IExtSerializer).
-  bool SerializeState(IStateChunk& chunk) const override;
-  int UnserializeState(const IStateChunk& chunk, int startPos) override;
+  bool SerializeState(iplug::IStateChunk& chunk) const override;
+  int UnserializeState(const iplug::IStateChunk& chunk, int startPos) override;
 
   // Preset lists and slots. Constructing thread (and the destructor for FreePresetLists); the
   // others are not called after construction.
@@ -199,7 +200,7 @@ public:
   // its fraction). A value exactly kPresetValueUnset, and a pair whose index is outside the
   // parameter list, leave the default.
   template <class... Pairs>
-  void MakePresetInto(IPreset* preset, const char* name, int nExplicit, Pairs... pairs)
+  void MakePresetInto(iplug::IPreset* preset, const char* name, int nExplicit, Pairs... pairs)
   {
     FillPreset(preset, name, PackPresetValues(nExplicit, pairs...));
   }
@@ -211,13 +212,13 @@ public:
   }
   // Kit slot slotIdx gets a copy of source's chunk (replacing its own), its name (at most 255
   // characters) and the initialised flag. A slot index outside the kit's list changes nothing.
-  void CopyPresetToSlot(const IPreset& source, int slotIdx);
+  void CopyPresetToSlot(const iplug::IPreset& source, int slotIdx);
   // Fills preset like MakePresetInto from the values and the name a preset file gives
   // (IXMLPreset::ReadPresetFileValues), the defaults elsewhere. The read's result is not examined:
   // an unreadable file gives all defaults under an empty name. A null preset is passed over.
-  void LoadPresetFileIntoPreset(IPreset* preset, const WDL_String& path);
+  void LoadPresetFileIntoPreset(iplug::IPreset* preset, const WDL_String& path);
   // The first preset of list that is not initialised, or null.
-  IPreset* FindUninitializedPreset(WDL_PtrList<IPreset>& list);
+  iplug::IPreset* FindUninitializedPreset(WDL_PtrList<iplug::IPreset>& list);
   // Deletes every preset of both own lists, then frees the scratch preset's chunk and the lists'
   // storage.
   void FreePresetLists();
@@ -253,7 +254,7 @@ public:
   // kSourcePresetRecall). It takes the engine lock around a bank redesign and a dim-ramp restart
   // only. Its editor steps run on the main thread; from any other thread they are left to the
   // next OnIdle (RunDeferredEditorSteps).
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override;
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override;
   using IPlugAU::OnParamChange;
   // Any thread: the GUI scale of entry index of "Fixed GUI Scale" (0.5 to 3.0; the default 1.0
   // for an index outside 0..10).
@@ -282,7 +283,7 @@ public:
   // or chooses its monitor mode: the value is stored, pushed to the controls and handled
   // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
   // Defined in editor/, beside the key handler.
-  bool HandleKeyShortcut(const IKeyPress& key, bool isUp);
+  bool HandleKeyShortcut(const iplug::IKeyPress& key, bool isUp);
 
   // Main thread, every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
   // brings the host's latency in line with the wanted one; runs the editor steps deferred from
@@ -327,12 +328,12 @@ public:
   int mKeyboardControl = 0;
 
   // Non-host parameters, owned; the first one answers command tag mExtraParamBaseTag.
-  WDL_PtrList<IParam> mExtraParams;
+  WDL_PtrList<iplug::IParam> mExtraParams;
   int mExtraParamBaseTag = -1;
   bool mControlsBuilt = false;
-  WDL_PtrList<IPreset> mFactoryPresets; // owned
-  WDL_PtrList<IPreset> mFolderPresets;  // owned
-  IPreset mScratchPreset;
+  WDL_PtrList<iplug::IPreset> mFactoryPresets; // owned
+  WDL_PtrList<iplug::IPreset> mFolderPresets;  // owned
+  iplug::IPreset mScratchPreset;
   bool mOwnPresetHandling = false;
   bool mUIOpen = false;
 
@@ -359,9 +360,9 @@ private:
     values.insert(values.begin(), IPresetValue{paramIdx, static_cast<double>(value)});
     return values;
   }
-  void FillPreset(IPreset* preset, const char* name, const std::vector<IPresetValue>& explicitValues);
+  void FillPreset(iplug::IPreset* preset, const char* name, const std::vector<IPresetValue>& explicitValues);
   void AddFactoryPresetValues(const char* name, const std::vector<IPresetValue>& explicitValues);
-  void BuildPresetChunk(IPreset* preset, std::vector<double>& values);
+  void BuildPresetChunk(iplug::IPreset* preset, std::vector<double>& values);
 
   // Handler steps (ParamChange.cpp).
   void ChangeCrossover(int paramIdx);

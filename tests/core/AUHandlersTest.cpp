@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+using namespace iplug;
+
 using talvo_test::TalvoRig;
 
 namespace

@@ -21,6 +21,8 @@
 #include <tinyxml.h>
 #include <unistd.h>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+using namespace iplug;
+
 namespace
 {
 // A written-back crossover reaches its parameter through the normalised form and the power curve,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace iplug;
+
 using talvo_test::TalvoRig;
 
 namespace

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+using namespace iplug;
+
 using talvo_test::TalvoRig;
 
 TEST(PluginClass, ConfigurationIsTheProductsIdentity)

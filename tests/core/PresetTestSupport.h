@@ -87,7 +87,7 @@ inline std::string ReadFile(const std::string& path)
   return text;
 }
 
-inline std::string ChunkBytes(const IStateChunk& chunk, int from = 0)
+inline std::string ChunkBytes(const iplug::IStateChunk& chunk, int from = 0)
 {
   if (from >= chunk.Size())
     return std::string();

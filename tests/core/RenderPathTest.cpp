@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+using namespace iplug;
+
 namespace
 {
 // Two input callbacks, each of which knows its own user data: a render that paired one with the

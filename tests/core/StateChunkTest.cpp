@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace

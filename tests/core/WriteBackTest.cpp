@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // Without an editor: the parameter writes and host notifications of the write-back, and the
 // editor steps that have nothing to act on.
 

@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+using namespace iplug;
+
 // The about text and the update check of IMPlugPaths, on the plug-in's own editor.
 
 namespace

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+using namespace iplug;
+
 // The corner resizer: which tags it uses, how a drag and a double-click drive the context's
 // drag-resize and what they send; on a kit plug-in that only records the commands, and on the
 // product's editor, where kCmdGUIRescaled and kCmdResetGUIScale reach the real handler.

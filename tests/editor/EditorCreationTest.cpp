@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The plug-in's two editor functions as the kit calls them, and what the layout leaves on a new
 // context.
 

@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The keyboard shortcuts, through the context's key dispatch on the product's editor: keys go to
 // the control under the pointer first, which takes none, then to the key handler the editor
 // installs.

@@ -30,15 +30,15 @@ public:
   struct Call
   {
     int idx;
-    EParamChangeSource source;
+    iplug::EParamChangeSource source;
     double value;
   };
 
   ControlsTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
 
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {
-    const IParam* param = GetParam(paramIdx);
+    const iplug::IParam* param = GetParam(paramIdx);
     mCalls.push_back({paramIdx, source, param ? param->Value() : 0.0});
     if (mOnCall)
       mOnCall(paramIdx);
@@ -51,7 +51,7 @@ public:
   {
     std::vector<double> values;
     for (const Call& c : mCalls)
-      if (c.idx == idx && c.source == kSourceUI)
+      if (c.idx == idx && c.source == iplug::kSourceUI)
         values.push_back(c.value);
     return values;
   }
@@ -133,7 +133,7 @@ public:
         {
           plug.GetParam(paramIdx)->Set(value);
           plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, kSourceHost, -1);
+          plug.OnParamChange(paramIdx, iplug::kSourceHost, -1);
         });
     hostThread.join();
     plug.OnTimerTick();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The background bitmap, the update icon (26 x 26 at (65, 95)) and the hidden parameter controls,
 // through the context's events on the product's editor.
 

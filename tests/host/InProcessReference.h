@@ -25,20 +25,20 @@ public:
     mRig.SetBlockSize(blockSize);
     TALVO& plug = *mRig.plug;
     plug.SetRenderingOffline(true);
-    plug.SetChannelConnections(kInput, 0, plug.MaxNChannels(kInput), false);
-    plug.SetChannelConnections(kOutput, 0, plug.MaxNChannels(kOutput), false);
-    plug.SetChannelConnections(kInput, 0, nMain, true);
-    plug.SetChannelConnections(kInput, 2, nSideChain, true);
-    plug.SetChannelConnections(kOutput, 0, nOutputs, true);
+    plug.SetChannelConnections(iplug::kInput, 0, plug.MaxNChannels(iplug::kInput), false);
+    plug.SetChannelConnections(iplug::kOutput, 0, plug.MaxNChannels(iplug::kOutput), false);
+    plug.SetChannelConnections(iplug::kInput, 0, nMain, true);
+    plug.SetChannelConnections(iplug::kInput, 2, nSideChain, true);
+    plug.SetChannelConnections(iplug::kOutput, 0, nOutputs, true);
     mRig.Reset();
-    plug.OnParamReset(kSourceReset);
+    plug.OnParamReset(iplug::kSourceReset);
     mRig.SetFrames(blockSize);
   }
 
   void SetParameter(int idx, double value)
   {
     mRig.plug->GetParam(idx)->Set(value);
-    mRig.plug->OnParamChange(idx, kSourceHost, -1);
+    mRig.plug->OnParamChange(idx, iplug::kSourceHost, -1);
   }
 
   // Blocks of the set-up's size, cut where a change (frame, parameter, value) falls.

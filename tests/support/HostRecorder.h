@@ -86,7 +86,7 @@ class CountingTALVO : public TALVO
 public:
   CountingTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
 
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {
     mCalls.push_back(paramIdx);
     if (mOnCall)

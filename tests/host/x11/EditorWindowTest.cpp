@@ -20,6 +20,8 @@
 #include <iterator>
 #include <thread>
 
+using namespace iplug;
+
 #ifndef TALVO_EXECUTABLE
 #error "the window test needs the path of the talvo executable"
 #endif

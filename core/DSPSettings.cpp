@@ -1,3 +1,6 @@
+// The engine's settings from the plug-in's side: its set-up at construction and after a reset,
+// the defaults of the parameter copies, and the band gains and dim target worked out from them.
+
 #include "core/TALVO.h"
 
 #include "engine/Units.h"
