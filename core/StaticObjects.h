@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose: the plug-in only sets these objects up at load and releases them at exit, as tested.
+
 #include <pthread.h>
 
 // Global objects of the plug-in core: three recursive mutexes and 34 heads of singly linked lists

@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose beside the readers, which use TinyXML directly: the XML-tree view, tested on its own.
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// Kept on purpose: the crossover runs the low- and high-pass types; the other types are tested alike.
+
 #include "engine/Biquad.h"
 
 #include "engine/BiquadPassDesign.h"

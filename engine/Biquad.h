@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose: the crossover runs the low- and high-pass types; the other types are tested alike.
+
 #include <cstdint>
 
 // One second-order section in direct form I, with its own state.

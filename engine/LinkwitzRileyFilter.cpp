@@ -1,3 +1,5 @@
+// Kept on purpose: the plug-in runs 24 and 48 dB/oct (slope indices 0, 1); steeper ones are tested alike.
+
 #include "engine/LinkwitzRileyFilter.h"
 
 #include "engine/Units.h"

@@ -1,3 +1,5 @@
+// Kept on purpose off the plug-in's processing path: the engine's signal toolkit, tested on its own.
+
 #include "engine/SignalRoutines.h"
 
 #include "engine/Units.h"
