@@ -9,7 +9,7 @@
 
 #include "core/TALVO.h"
 // Instances made here use a private data folder, never the user's.
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,13 +37,13 @@ struct Rig
     plug->SetBlockSize(kFrames);
     plug->OnReset();
     if (nOut > 2)
-      plug->SetChannelListSize(kOutput, nOut);
-    plug->SetChannelConnections(kInput, 0, 2, true);
-    plug->SetChannelConnections(kOutput, 0, nOut, true);
+      plug->SetChannelListSize(iplug::kOutput, nOut);
+    plug->SetChannelConnections(iplug::kInput, 0, 2, true);
+    plug->SetChannelConnections(iplug::kOutput, 0, nOut, true);
     std::mt19937 gen(1);
     std::uniform_real_distribution<double> noise(-0.5, 0.5);
-    in.assign(plug->MaxNChannels(kInput), std::vector<double>(kFrames));
-    out.assign(plug->MaxNChannels(kOutput), std::vector<double>(kFrames));
+    in.assign(plug->MaxNChannels(iplug::kInput), std::vector<double>(kFrames));
+    out.assign(plug->MaxNChannels(iplug::kOutput), std::vector<double>(kFrames));
     for (auto& ch : in)
       for (double& v : ch)
         v = noise(gen);
@@ -57,7 +57,7 @@ struct Rig
 
   void Run()
   {
-    static_cast<IPlugProcessor&>(*plug).ProcessBlock(inPtr.data(), outPtr.data(), kFrames);
+    static_cast<iplug::IPlugProcessor&>(*plug).ProcessBlock(inPtr.data(), outPtr.data(), kFrames);
     benchmark::DoNotOptimize(out[0][kFrames - 1]);
   }
 };

@@ -21,9 +21,6 @@
 #include <type_traits>
 #include <vector>
 
-// Until the last file that still reads the kit's names through this header says where they are.
-using namespace iplug;
-
 // The host parameters, in the order of the host's list.
 enum EParams
 {
