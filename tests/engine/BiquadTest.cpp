@@ -444,7 +444,7 @@ TEST(Biquad, StateHoldsTheOffsetInputs)
   b.Process(-0.5);
   EXPECT_EQ(Bits(b.mX1), Bits(-0.5 + 1e-24));
   EXPECT_EQ(Bits(b.mX2), Bits(0.25 + 1e-24));
-  // Type 12: the state ends on the inserted zero sample.
+  // kBiquadLowPass2x: the state ends on the inserted zero sample.
   IBiquad d = Designed(kBiquadLowPass2x, 1000.0, 0.0, 0.7, 48000.0);
   d.Process(0.25);
   EXPECT_EQ(Bits(d.mX1), Bits(1e-24));

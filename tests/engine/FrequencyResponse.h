@@ -59,8 +59,8 @@ inline Complex FilterResponse(const ILinkwitzRileyFilter& f, int32_t slopeIndex,
 }
 
 // The straightforward evaluation of the section's formula, written independently of IBiquad::Process:
-// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed in that order, plus the offsets; types 12 and 15
-// run twice per sample.
+// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed in that order, plus the offsets; kBiquadLowPass2x and
+// kBiquadFirstOrderLowPass2x run twice per sample.
 struct ReferenceSection
 {
   double c[6] = {};

@@ -319,7 +319,7 @@ TEST(LinkwitzRiley, SectionsThatRejoinResumeFromTheirState)
     filter.Process(0, dist(rng));
   ExpectSameState(filter.mSections[2], s2, 2);
   ExpectSameState(filter.mSections[3], s3, 3);
-  // Back to slope 1: sections 2 and 3 continue from the state they held.
+  // Back to kSlope48dBOct: sections 2 and 3 continue from the state they held.
   filter.Design(kBiquadLowPass, 1, 1000.0, fs);
   ReferenceSection ref[4];
   for (int i = 0; i < 4; ++i)
