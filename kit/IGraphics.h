@@ -40,7 +40,7 @@ class ITextEntryControl;
 // with the double-click-as-click flag as a second mouse-down, every other as OnMouseDblClick.
 // Keys go to the control under the pointer (not list index 0), then to the key handler.
 //
-// Main thread only. The delegate owns an open context; the context owns everything attached.
+// [main-thread] Every member. The delegate owns an open context; the context owns everything attached.
 class IGraphics
 {
 public:
