@@ -11,8 +11,8 @@
 // of heap records that own heap texts. They are set up once when the library is loaded and
 // released at process exit, in the reverse order of their set-up. Nothing in the plug-in locks
 // the mutexes or adds records; the lists stay empty unless something fills them in between. The
-// mutexes are recursive because code that fills the lists may lock one while it holds it already
-// (a list walk that adds a record); the plug-in itself never locks them.
+// mutexes are recursive so that a user of the lists that holds one may take it again on the same
+// thread (a walk that calls back into code locking the same list) without deadlocking itself.
 //
 // A record is a block of 8-byte words from the C allocator, and so is each text it owns. Only the
 // words below are used:
