@@ -16,15 +16,15 @@ using namespace talvo_biquad;
 // Ten rows of the table are given (k: multiplier):
 //   0: 0.951, 1000: 0.953, 2000: 0.959, 4000: 0.974, 8000: 1.023, 11015: 1.077, 15000: 1.191,
 //   20000: 1.54, 22000: 1.877, 22040: 1.886
-// and the entries between them follow a nondecreasing curve through them. The curve is a monotone piecewise cubic Hermite
-// interpolation of these ten points over k (Fritsch and Carlson; the tangents as in Moler's "pchip":
-// at an inner row the weighted harmonic mean of the slopes of the two neighbouring segments,
-// (w1 + w2) / (w1/d_left + w2/d_right) with w1 = 2h_right + h_left and w2 = h_right + 2h_left, and
-// at the two end rows the slope of the end segment). The rows rise strictly, so every tangent is
-// positive and within three times the slopes of its segments, which keeps each cubic piece
-// nondecreasing. The interpolated value at each k is rounded to three decimals (m / 1000 for the
-// nearest integer m; rounding keeps the order, and at the rows it gives the row value exactly), and
-// a running maximum guards the order against rounding noise in the last bit.
+// and the entries between them follow a nondecreasing curve through them. The curve is a monotone piecewise
+// cubic Hermite interpolation of these ten points over k (Fritsch and Carlson; the tangents as in Moler's
+// "pchip": at an inner row the weighted harmonic mean of the slopes of the two neighbouring segments, (w1 +
+// w2) / (w1/d_left + w2/d_right) with w1 = 2h_right + h_left and w2 = h_right + 2h_left, and at the two end
+// rows the slope of the end segment). The rows rise strictly, so every tangent is positive and within three
+// times the slopes of its segments, which keeps each cubic piece nondecreasing. The interpolated value at
+// each k is rounded to three decimals (m / 1000 for the nearest integer m; rounding keeps the order, and at
+// the rows it gives the row value exactly), and a running maximum guards the order against rounding noise in
+// the last bit.
 //
 // The first value of entry k is (k + 10) / 44100 rounded to six decimals (m / 10^6 with m the
 // integer nearest to (k + 10) × 10^6 / 44100, computed in integers).
@@ -149,8 +149,9 @@ void IBiquad::Reset()
 namespace
 {
 
-// kBiquadPeakNyquist, kBiquadBandPassNyquist and kBiquadNotchNyquist: Orfanidis' design with a prescribed gain at the Nyquist frequency, Q corrected by
-// kNyquistQCorrection. Writes the raw coefficients a0, a1, a2, b0, b1, b2.
+// kBiquadPeakNyquist, kBiquadBandPassNyquist and kBiquadNotchNyquist: Orfanidis' design with a prescribed
+// gain at the Nyquist frequency, Q corrected by kNyquistQCorrection. Writes the raw coefficients a0, a1, a2,
+// b0, b1, b2.
 void DesignNyquist(uint32_t type, double frequency, double gain, double q, double sampleRate, double w0,
                    double* raw)
 {

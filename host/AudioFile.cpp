@@ -222,8 +222,8 @@ bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error
   return true;
 }
 
-bool IWavFloatWriter::Open(iplug::IPendingFile& file, const std::string& path, int nChannels, double sampleRate,
-                           std::string& error)
+bool IWavFloatWriter::Open(iplug::IPendingFile& file, const std::string& path, int nChannels,
+                           double sampleRate, std::string& error)
 {
   if (nChannels < 1 || nChannels > 0xffff / 4 || !(sampleRate >= 1.0) || sampleRate > 4.0e9)
   {
@@ -321,7 +321,8 @@ bool IWavFloatWriter::Finish(std::string& error)
   return written;
 }
 
-bool WriteWavFloat(iplug::IPendingFile& pending, const std::string& path, const IAudioData& data, std::string& error)
+bool WriteWavFloat(iplug::IPendingFile& pending, const std::string& path, const IAudioData& data,
+                   std::string& error)
 {
   IWavFloatWriter writer;
   return writer.Open(pending, path, data.NChannels(), data.sampleRate, error) && writer.Write(data, error) &&

@@ -110,7 +110,8 @@ private:
 
 // Writes a whole 32-bit float WAV (IWavFloatWriter) to a pending file for path, for the caller to
 // commit. On failure returns false and says why in error; path is untouched either way.
-bool WriteWavFloat(iplug::IPendingFile& file, const std::string& path, const IAudioData& data, std::string& error);
+bool WriteWavFloat(iplug::IPendingFile& file, const std::string& path, const IAudioData& data,
+                   std::string& error);
 
 // Writes a whole 32-bit float WAV. The file is written under a temporary name in the folder of
 // path and renamed over path only when complete, so a failed write never leaves a partial file

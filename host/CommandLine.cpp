@@ -111,9 +111,10 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
       options.bundle = value;
     else
     {
-      error = "unknown option " + arg +
-              " (accepted: --set, --automate, --sidechain, --outputs, --block, --host, --state-in, --state-out, "
-              "--data-home, --bundle)";
+      error =
+          "unknown option " + arg +
+          " (accepted: --set, --automate, --sidechain, --outputs, --block, --host, --state-in, --state-out, "
+          "--data-home, --bundle)";
       return false;
     }
   }

@@ -2,10 +2,10 @@
 
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/FileIdentity.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/ParamText.h"
-#include "host/FileIdentity.h"
 #include "host/UserFile.h"
 #include "kit/PendingFile.h"
 

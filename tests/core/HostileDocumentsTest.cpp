@@ -6,8 +6,8 @@
 #include "core/XmlText.h"
 #include "core/XmlTree.h"
 #include "kit/Utf8.h"
-#include "tests/support/AUTestClient.h"
 #include "tests/core/PresetTestSupport.h"
+#include "tests/support/AUTestClient.h"
 
 #include <gtest/gtest.h>
 

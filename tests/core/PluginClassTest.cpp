@@ -193,8 +193,12 @@ TEST(PluginClass, DimTargetFollowsTheDimCopies)
     double target;
   };
   const Case kCases[] = {
-      {0, -18.0, 1.0},  {1, -18.0, std::exp(-18.0 * kDecibelToLog)},   {1, 0.0, 1.0},
-      {1, -144.0, 0.0}, {1, -143.9, std::exp(-143.9 * kDecibelToLog)}, {0, -144.0, 1.0},
+      {0, -18.0, 1.0},
+      {1, -18.0, std::exp(-18.0 * kDecibelToLog)},
+      {1, 0.0, 1.0},
+      {1, -144.0, 0.0},
+      {1, -143.9, std::exp(-143.9 * kDecibelToLog)},
+      {0, -144.0, 1.0},
       // Not reachable through the parameter (its value is never NaN), but silence all the same.
       {1, std::numeric_limits<double>::quiet_NaN(), 0.0},
   };

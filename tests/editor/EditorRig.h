@@ -63,7 +63,8 @@ inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
   ui->AttachPopupMenuControl(iplug::IText(14.0f, iplug::IColor(255, 0, 0, 0), "font"));
   ui->EnableMouseOver(true);
   ui->AttachCornerResizer(
-      new TestResizer(iplug::IRECT(0, 0, static_cast<float>(ui->Width()), static_cast<float>(ui->Height())), 20.0f),
+      new TestResizer(iplug::IRECT(0, 0, static_cast<float>(ui->Width()), static_cast<float>(ui->Height())),
+                      20.0f),
       iplug::kResizeScale, false);
   ui->SetScaleConstraints(0.5f, 3.0f);
   const iplug::IBitmap sw = ui->LoadBitmap("sw.png", 2);
@@ -97,8 +98,9 @@ inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
     }
     else if (p == kMonitorMode)
       ui->AttachControl(new IBRadioButtonsControl4(
-          iplug::IRECT(300, 300, 342, 342), p, iplug::IRECT(300, 300, 320, 320), button, iplug::IRECT(322, 300, 342, 320), button,
-          iplug::IRECT(300, 322, 320, 342), button, iplug::IRECT(322, 322, 342, 342), button, true));
+          iplug::IRECT(300, 300, 342, 342), p, iplug::IRECT(300, 300, 320, 320), button,
+          iplug::IRECT(322, 300, 342, 320), button, iplug::IRECT(300, 322, 320, 342), button,
+          iplug::IRECT(322, 322, 342, 342), button, true));
     else
       ui->AttachControl(new iplug::IControl(iplug::IRECT(), p));
   }
