@@ -32,18 +32,6 @@ constexpr double kMaxFrameCount = 9.0e18;
 // file of any length runs in the same memory.
 constexpr long kPieceFrames = 8192;
 
-int BadUse(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 2;
-}
-
-int Failed(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 1;
-}
-
 double SecondsSince(Clock::time_point start)
 {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -118,30 +106,12 @@ private:
 // read before anything is written. Empty when the files are apart.
 std::string SameFileConflict(const IProcessOptions& options)
 {
-  struct Named
-  {
-    const char* role;
-    const std::string* path;
-    bool written;
-  };
-  const Named files[] = {{"the input", &options.input, false},
-                         {"the side chain", &options.sidechain, false},
-                         {"--state-in", &options.stateIn, false},
-                         {"the output", &options.output, true},
-                         {"--state-out", &options.stateOut, true}};
-  for (size_t i = 0; i < std::size(files); ++i)
-    for (size_t j = i + 1; j < std::size(files); ++j)
-    {
-      const Named& a = files[i];
-      const Named& b = files[j];
-      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
-          (a.path == &options.stateIn && b.path == &options.stateOut))
-        continue;
-      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
-        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
-               *b.path + "')";
-    }
-  return std::string();
+  const INamedFile files[] = {{"the input", &options.input, false},
+                              {"the side chain", &options.sidechain, false},
+                              {"--state-in", &options.stateIn, false},
+                              {"the output", &options.output, true},
+                              {"--state-out", &options.stateOut, true}};
+  return ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
 }
 
 // Opens an input file and checks what every input must be; says what it holds short of its header

@@ -1,21 +1,10 @@
 #include "host/FileIdentity.h"
 
+#include "kit/PendingFile.h"
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
-
-namespace
-{
-std::string FolderOf(const std::string& path)
-{
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-} // namespace
 
 IFileIdentity IFileIdentity::Of(const std::string& path)
 {
@@ -32,7 +21,7 @@ IFileIdentity IFileIdentity::Of(const std::string& path)
   const size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   char folder[PATH_MAX];
-  if (realpath(FolderOf(path).c_str(), folder))
+  if (realpath(iplug::FolderOf(path).c_str(), folder))
     id.resolved = std::string(folder) + "/" + name;
   else
     id.resolved = path;
@@ -44,4 +33,22 @@ bool IFileIdentity::SameFileAs(const IFileIdentity& other) const
   if (exists || other.exists)
     return exists && other.exists && device == other.device && inode == other.inode;
   return resolved == other.resolved;
+}
+
+std::string SameFileConflict(const INamedFile* files, size_t nFiles, const std::string* readFirst,
+                             const std::string* savedLast)
+{
+  for (size_t i = 0; i < nFiles; ++i)
+    for (size_t j = i + 1; j < nFiles; ++j)
+    {
+      const INamedFile& a = files[i];
+      const INamedFile& b = files[j];
+      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
+          (a.path == readFirst && b.path == savedLast))
+        continue;
+      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
+        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
+               *b.path + "')";
+    }
+  return std::string();
 }

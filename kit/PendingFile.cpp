@@ -11,8 +11,6 @@
 
 namespace iplug
 {
-namespace
-{
 std::string FolderOf(const std::string& path)
 {
   const size_t slash = path.find_last_of('/');
@@ -23,6 +21,8 @@ std::string FolderOf(const std::string& path)
   return path.substr(0, slash);
 }
 
+namespace
+{
 std::string Reason()
 {
   return std::strerror(errno);

@@ -46,6 +46,10 @@ private:
   int mFd = -1;
 };
 
+// [any-thread] The folder path names its file in: "." for a bare name, "/" for a file in the root,
+// else everything before the last '/'.
+std::string FolderOf(const std::string& path);
+
 // [any-thread] Replaces path with size bytes the way IPendingFile does: WriteWhole, then Commit.
 bool ReplaceFileContents(const std::string& path, const void* bytes, size_t size, std::string& error);
 } // namespace iplug
