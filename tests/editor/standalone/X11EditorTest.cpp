@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
+#include "tests/support/XPixel.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -48,15 +49,7 @@ struct Host
     if (dpy)
       XCloseDisplay(dpy);
   }
-  uint32_t Pixel(Window w, int x, int y)
-  {
-    XImage* image = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-      return 0;
-    const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  }
+  uint32_t Pixel(Window w, int x, int y) { return talvo_test::XPixelAt(dpy, w, x, y); }
   void MoveTo(Window w, int x, int y)
   {
     int rx = 0, ry = 0;
