@@ -52,6 +52,11 @@ template <typename T, typename V> void Store(std::atomic<T>& a, V v)
   a.store(static_cast<T>(v), std::memory_order_relaxed);
 }
 
+template <typename T, typename V> void Store(IParamCopy<T>& a, V v)
+{
+  a.store(static_cast<T>(v), std::memory_order_relaxed);
+}
+
 struct EngineHarness
 {
   std::unique_ptr<TALVO> plug;
