@@ -9,10 +9,12 @@
 //                                            bands; items = stereo samples
 //   BM_BankKernel/slope24, /slope48 + /avx512, /avx2
 //                                            the block kernel alone on both banks, steady design, in
-//                                            sub-blocks of 64 frames; items = stereo frames
+//                                            sub-blocks of 64 frames; items = stereo frames, and the
+//                                            core's cycles per filter section (CoreClock.h)
 //
 // Run: build/bench/talvo_bench --benchmark_filter=Bank
 
+#include "CoreClock.h"
 #include "engine/BankLanes.h"
 #include "engine/CrossoverBank.h"
 
@@ -181,6 +183,8 @@ void BM_BankKernel(benchmark::State& state, uint32_t slope, EEngineIsa isa)
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKernelSubBlock);
+  CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kKernelSubBlock,
+                        kKernelLanes * job.nSections);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Throughput of the whole engine: one instance rendering 512-frame blocks of white noise at 48 kHz.
-// items_per_second counts frames, so items_per_second / 48000 is the multiple of real time.
+// items_per_second counts frames, so items_per_second / 48000 is the multiple of real time;
+// cycles_per_section is the core's cycles per filter section a frame runs (32 filters of 2 or 4
+// sections), all the engine's work included.
 //
 //   BM_ProcessBlock/slope48, /slope24, /multichannel   steady crossovers, one band muted
 //   BM_ProcessBlockGlide/slope48                       all four crossovers gliding all the time
@@ -7,6 +9,7 @@
 // Each runs on the instruction set the engine chooses, and again forced to each one with its name
 // added (/avx512, /avx2; /plain is the per-sample reference). A set the machine lacks is skipped.
 
+#include "CoreClock.h"
 #include "core/TALVO.h"
 // Instances made here use a private data folder, never the user's.
 #include "tests/support/TestDataHome.h"
@@ -92,6 +95,7 @@ void BM_ProcessBlock(benchmark::State& state, int slope, int mode, int isa)
   SetRate(state);
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate,
                                                     benchmark::Counter::kIsRate);
+  CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kFrames, 32 * 2 * (slope + 1));
 }
 
 // All four crossover frequencies glide the whole time: every block heads for the other end of a
@@ -121,6 +125,7 @@ void BM_ProcessBlockGlide(benchmark::State& state, int slope, int isa)
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate,
                                                     benchmark::Counter::kIsRate);
   state.counters["gliding_blocks"] = blocks ? static_cast<double>(gliding) / blocks : 0.0;
+  CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kFrames, 32 * 2 * (slope + 1));
 }
 
 // The engine's own choice (-1), then each instruction set forced.

@@ -43,7 +43,8 @@ bool AcceptsSource(const TALVO& plug, int paramIdx, EParamChangeSource source)
   }
 }
 
-template <typename T> void Store(std::atomic<T>& copy, T value)
+// A plain atomic or an engine's parameter copy, whose store also counts the change for the engine.
+template <typename Copy, typename T> void Store(Copy& copy, T value)
 {
   copy.store(value, std::memory_order_relaxed);
 }

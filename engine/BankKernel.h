@@ -19,20 +19,22 @@
 //   DL     24..27   S0.LP   S0.HP   S3.LP   S3.HP    (L)           A3 (LP + HP), S2.HP    3
 //   DR     28..31
 //
-// The kernel runs the wavefront: at step n, section k of a group at depth d works on frame
-// n − d·S − k (S sections per filter), so every section of a step depends only on the step before
-// and all 32 × S of them can run side by side. An AVX-512 vector holds two groups (AE, B, C, D), an
-// AVX2 vector one.
+// The kernel runs the groups in passes over a run of frames, in the order of their depth: a pass
+// holds the S sections of its filters (S per filter: 2 or 4) in registers for the whole run and
+// writes what the next depth takes, one vector per frame. Inside a pass the sections are skewed:
+// at step t section k works on frame t − k, so the S sections of a step depend only on the step
+// before and run side by side. An AVX-512 pass takes the groups of a depth together where they fill
+// a vector (B, C, D) and A and E on their own; an AVX2 pass takes one group.
 
 #include <cstdint>
 
 constexpr int kKernelLanes = 32;
 constexpr int kKernelMaxSections = 4; // slope index 1: four sections per filter
 constexpr int kKernelMaxPairs = kKernelMaxSections / 2;
-constexpr int kKernelSubBlock = 64;   // frames of a sub-block with a steady design
-constexpr int kKernelGlideBlock = 16; // frames of a sub-block with per-frame designs
-constexpr int kKernelBandValues = 12; // per frame: DL, DR, E (A4's LP and HP before their sum)
-constexpr int kKernelGlideSlots = kKernelGlideBlock + 3 * kKernelMaxSections;
+constexpr int kKernelSubBlock = 64;                  // frames of a sub-block with a steady design
+constexpr int kKernelGlideBlock = 16;                // frames of a sub-block with per-frame designs
+constexpr int kKernelBandValues = 12;                // per frame: DL, DR, E (A4's LP and HP before their sum)
+constexpr int kKernelGlideSlots = kKernelGlideBlock; // one design per frame
 
 // The denormal offset of IBiquad::Process (the same constant; a test compares them).
 constexpr double kKernelOffset = 1e-24;
@@ -61,25 +63,18 @@ enum EKernelCoeff
   kNumKernelCoeffs
 };
 
-// State of sections 0..3 of the 32 lane filters as a ring of three frames: slot[r].x[k][lane] and
-// .y[k][lane] are the input (offset added) and the output of section k for its frame f with
-// (f + phase[k]) mod 3 = r, counting its next frame as 0. A section's x1, x2, y1, y2 are those of
-// its last two frames, so it writes two values per frame and moves none. A run of n frames with S
-// sections advances the phases of sections 0..S − 1 by n; they must be equal when it starts
-// (AlignKernelPhases), the others stay as they are.
-struct alignas(64) IKernelSlotState
-{
-  double x[kKernelMaxSections][kKernelLanes];
-  double y[kKernelMaxSections][kKernelLanes];
-  // Keeps the same value of the three slots from sharing an address modulo 4096: the processor
-  // would take loads from one slot for dependent on stores to another.
-  double pad[24];
-};
-
+// State of sections 0..3 of the 32 lane filters, as IBiquad keeps it: x1[k][lane] and x2 are the
+// last two inputs of section k (offset added), y1 and y2 its last two outputs. A run with S sections
+// leaves sections S..3 as they are. The pass arrays carry what one depth gives the next within a run.
 struct alignas(64) IKernelState
 {
-  IKernelSlotState slot[3];
-  int phase[kKernelMaxSections] = {}; // the slot of each section's next frame
+  double x1[kKernelMaxSections][kKernelLanes];
+  double x2[kKernelMaxSections][kKernelLanes];
+  double y1[kKernelMaxSections][kKernelLanes];
+  double y2[kKernelMaxSections][kKernelLanes];
+  double passA[kKernelSubBlock][4]; // S1's outputs
+  double passB[kKernelSubBlock][8]; // A1 and A2 of both banks
+  double passC[kKernelSubBlock][8]; // A3 and S2 of both banks
 };
 
 // Coefficients per section pair of the 32 lane filters: v[pair][coefficient][lane]. Both sections
@@ -89,16 +84,13 @@ struct alignas(64) IKernelCoeffs
   double v[kKernelMaxPairs][kNumKernelCoeffs][kKernelLanes];
 };
 
-// The coefficients of one step of a gliding sub-block, per section pair (both sections of a pair
-// share a Q, so a design gives them the same values). The two banks share a design, so a group
-// holds four lanes for both. Each part is skewed by its group's depth, so that every section k of
-// step n reads slot n − k: slot s holds A of frame s, B of frame s − S, C of frame s − 2S, D and E
-// of frame s − 3S.
+// The coefficients of one frame of a gliding run, per section pair (both sections of a pair share a
+// Q, so a design gives them the same values). The two banks share a design, so a group holds four
+// lanes for both.
 struct alignas(64) IGlideSlot
 {
   double ae[kKernelMaxPairs][kNumKernelCoeffs][8]; // A in 0..3, E in 4..7
-  double b[kKernelMaxPairs][kNumKernelCoeffs][4];
-  double c[kKernelMaxPairs][kNumKernelCoeffs][4];
+  double bc[kKernelMaxPairs][kNumKernelCoeffs][8]; // B in 0..3, C in 4..7
   double d[kKernelMaxPairs][kNumKernelCoeffs][4];
 };
 
@@ -110,7 +102,7 @@ struct IKernelJob
   int nSections = 0;
   IKernelState* state = nullptr;
   const IKernelCoeffs* coeffs = nullptr; // a steady design; or
-  const IGlideSlot* slots = nullptr;     // per-frame designs (nFrames <= kKernelGlideBlock)
+  const IGlideSlot* slots = nullptr;     // the design of each frame (nFrames <= kKernelGlideBlock)
   const double (*in)[4] = nullptr;       // per frame: bank L input twice, bank R input twice
   double (*out)[kKernelBandValues] = nullptr;
 };
@@ -125,39 +117,81 @@ struct IKernelDesign
   int nPairs;
 };
 
-// The vector mix of up to kKernelSubBlock frames in one of the processing modes 0..4 with the
-// monitor function of one mode and placement: the band outputs weighted, summed and crossfaded as
-// the reference does it, frame for frame. Frames flagged in transit get the bypass crossfade,
-// frames flagged swap exchange left and right.
+// The vector mix of a run of frames whose choices are the same: processing mode (0..4) or settled
+// bypass, monitor mode and placement, bypass crossfade, swap and volume gain. The band outputs are
+// weighted, summed and crossfaded as the reference does it, frame for frame.
 struct IMixJob
 {
   int nFrames = 0;
+  bool bypassed = false; // settled bypass: the dry pair, monitored, dimmed and scaled
   int mode = 0;
   int monitorMode = 0;
   int placement = 0;
+  bool transit = false; // the bypass crossfade (sb) applies
+  bool swap = false;
+  double gain = 0.0;
   const double (*bands)[kKernelBandValues] = nullptr;
   const double* g[5] = {};
   const double* su = nullptr;
   const double* sb = nullptr;
   const double* dim = nullptr;
-  const double* gain = nullptr;
   const double* xL = nullptr;
   const double* xR = nullptr;
-  const uint8_t* transit = nullptr;
-  const uint8_t* swap = nullptr;
   double* outL = nullptr;
-  double* outR = nullptr;
+  double* outR = nullptr; // null when the layout has one output
+};
+
+// The vector mix of a run of multichannel frames (processing mode 5) with the same routing, monitor
+// mode and placement, bypass crossfade and volume gain: each band onto its output pair, the dry pair
+// back on the first pair during the crossfade, the monitor function on every pair.
+struct IMultiMixJob
+{
+  int nFrames = 0;
+  int route[5] = {};
+  int monitorMode = 0;
+  int placement = 0;
+  bool transit = false;
+  double gain = 0.0;
+  const double (*bands)[kKernelBandValues] = nullptr;
+  const double* g[5] = {};
+  const double* sb = nullptr;
+  const double* dim = nullptr;
+  const double* xL = nullptr;
+  const double* xR = nullptr;
+  double* out[10] = {}; // null for the outputs not written
+};
+
+// A run of light frames: the inputs, with the side-chain factor at rest (the four input samples
+// made finite, a one-channel layout's pair averaged, the pair the side-chain switch picks, the bank
+// inputs: mid and side in the mid/side modes), and the values that rest over the run repeated.
+struct ILightJob
+{
+  static constexpr int kMaxRepeats = 7;
+  int nFrames = 0;
+  const double* mainL = nullptr;
+  const double* mainR = nullptr;
+  const double* sideL = nullptr;
+  const double* sideR = nullptr;
+  bool twoChannel = true;
+  bool sideChain = false; // the side-chain pair is monitored
+  bool midSide = false;
+  double* xL = nullptr;
+  double* xR = nullptr;
+  double (*bankIn)[4] = nullptr;
+  int nRepeats = 0;
+  double* repeat[kMaxRepeats] = {}; // each filled with its value for the run's frames
+  double repeatValue[kMaxRepeats] = {};
 };
 
 // The entries of one instruction set.
 struct IBlockKernels
 {
   void (*run)(const IKernelJob& job);
-  // Writes the design of frame (0..kKernelGlideBlock − 1) into its skewed slots.
+  // Writes the design of frame (0..kKernelGlideBlock − 1) into its slot.
   void (*design)(const IKernelDesign& d, IGlideSlot* slots, int frame, int nSections);
-  // Mixes the first nFrames − nFrames % mixWidth frames of the job.
   void (*mix)(const IMixJob& job);
-  int mixWidth;
+  void (*mixMulti)(const IMultiMixJob& job);
+  void (*light)(const ILightJob& job);
 };
 
 // The kernels compiled for each instruction set; null where the build has none.

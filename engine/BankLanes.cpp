@@ -75,132 +75,132 @@ const ILinkwitzRileyFilter& KernelLaneFilter(const ICrossoverBank& bankL, const 
   return LaneFilterOf(bankL, bankR, lane);
 }
 
-void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state)
+namespace
+{
+// The filters of all 32 lanes, looked up once for a loop over lanes.
+template <typename Bank, typename Filter>
+void LaneFilters(Bank& bankL, Bank& bankR, Filter* (&filters)[kKernelLanes])
 {
   for (int lane = 0; lane < kKernelLanes; ++lane)
-  {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int k = 0; k < kKernelMaxSections; ++k)
+    filters[lane] = &LaneFilterOf(bankL, bankR, lane);
+}
+
+inline uint64_t BitsOf(double v)
+{
+  uint64_t u;
+  std::memcpy(&u, &v, sizeof u);
+  return u;
+}
+} // namespace
+
+void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state)
+{
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int k = 0; k < kKernelMaxSections; ++k)
+    for (int lane = 0; lane < kKernelLanes; ++lane)
     {
-      // The last frame before the next sits one slot before the phase, the one before that two.
-      IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-      IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
-      const IBiquad& s = f.mSections[k];
-      last.x[k][lane] = s.mX1;
-      last.y[k][lane] = s.mY1;
-      before.x[k][lane] = s.mX2;
-      before.y[k][lane] = s.mY2;
+      const IBiquad& s = filters[lane]->mSections[k];
+      state.x1[k][lane] = s.mX1;
+      state.x2[k][lane] = s.mX2;
+      state.y1[k][lane] = s.mY1;
+      state.y2[k][lane] = s.mY2;
     }
-  }
 }
 
 void LoadKernelCoeffs(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelCoeffs& coeffs)
 {
-  for (int lane = 0; lane < kKernelLanes; ++lane)
-  {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int p = 0; p < kKernelMaxPairs; ++p)
-      for (int c = 0; c < kNumKernelCoeffs; ++c)
-        coeffs.v[p][c][lane] = f.mSections[2 * p].mCoeffs[kBankCoeff[c]];
-  }
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int p = 0; p < kKernelMaxPairs; ++p)
+    for (int c = 0; c < kNumKernelCoeffs; ++c)
+      for (int lane = 0; lane < kKernelLanes; ++lane)
+        coeffs.v[p][c][lane] = filters[lane]->mSections[2 * p].mCoeffs[kBankCoeff[c]];
 }
 
 void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossoverBank& bankR)
 {
-  for (int lane = 0; lane < kKernelLanes; ++lane)
-  {
-    ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
-    for (int k = 0; k < kKernelMaxSections; ++k)
+  ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  for (int k = 0; k < kKernelMaxSections; ++k)
+    for (int lane = 0; lane < kKernelLanes; ++lane)
     {
-      const IKernelSlotState& last = state.slot[(state.phase[k] + 2) % 3];
-      const IKernelSlotState& before = state.slot[(state.phase[k] + 1) % 3];
-      IBiquad& s = f.mSections[k];
-      s.mX1 = last.x[k][lane];
-      s.mY1 = last.y[k][lane];
-      s.mX2 = before.x[k][lane];
-      s.mY2 = before.y[k][lane];
+      IBiquad& s = filters[lane]->mSections[k];
+      s.mX1 = state.x1[k][lane];
+      s.mX2 = state.x2[k][lane];
+      s.mY1 = state.y1[k][lane];
+      s.mY2 = state.y2[k][lane];
     }
-  }
-}
-
-void AlignKernelPhases(IKernelState& state, int nSections)
-{
-  const int to = state.phase[0];
-  for (int k = 1; k < nSections; ++k)
-  {
-    const int from = state.phase[k];
-    if (from == to)
-      continue;
-    double x[2][kKernelLanes], y[2][kKernelLanes];
-    for (int back = 1; back <= 2; ++back)
-    {
-      const IKernelSlotState& s = state.slot[(from + 3 - back) % 3];
-      std::memcpy(x[back - 1], s.x[k], sizeof x[0]);
-      std::memcpy(y[back - 1], s.y[k], sizeof y[0]);
-    }
-    for (int back = 1; back <= 2; ++back)
-    {
-      IKernelSlotState& s = state.slot[(to + 3 - back) % 3];
-      std::memcpy(s.x[k], x[back - 1], sizeof x[0]);
-      std::memcpy(s.y[k], y[back - 1], sizeof y[0]);
-    }
-    state.phase[k] = to;
-  }
 }
 
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR)
 {
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  uint64_t differ = 0;
+  bool twice = false;
   for (int lane = 0; lane < kKernelLanes; ++lane)
   {
-    const ILinkwitzRileyFilter& f = KernelLaneFilter(bankL, bankR, lane);
+    const IBiquad* s = filters[lane]->mSections;
+    for (int k = 0; k < kKernelMaxSections; ++k)
+      twice = twice || s[k].mType == kBiquadLowPass2x || s[k].mType == kBiquadFirstOrderLowPass2x;
+    for (int k = 1; k < kKernelMaxSections; k += 2)
+      for (int c = 0; c < kNumKernelCoeffs; ++c)
+        differ |= BitsOf(s[k].mCoeffs[kBankCoeff[c]]) ^ BitsOf(s[k - 1].mCoeffs[kBankCoeff[c]]);
+  }
+  return !twice && differ == 0;
+}
+
+void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL, bool& finiteR)
+{
+  const ILinkwitzRileyFilter* filters[kKernelLanes];
+  LaneFilters(bankL, bankR, filters);
+  // x · 0 is ±0 for every finite x and NaN for ±Inf and NaN: a bank's sum is 0 exactly when all its
+  // values are finite. Four sums apart keep the additions from waiting on each other.
+  double probe[2][4] = {};
+  for (int lane = 0; lane < kKernelLanes; ++lane)
+  {
+    double* p = probe[kLanes[lane].bank == kLeft ? 0 : 1];
     for (int k = 0; k < kKernelMaxSections; ++k)
     {
-      const IBiquad& s = f.mSections[k];
-      if (s.mType == kBiquadLowPass2x || s.mType == kBiquadFirstOrderLowPass2x)
-        return false;
-      const IBiquad& first = f.mSections[k & ~1];
-      for (int c = 0; c < kNumKernelCoeffs; ++c)
-      {
-        const double a = s.mCoeffs[kBankCoeff[c]], b = first.mCoeffs[kBankCoeff[c]];
-        if (std::memcmp(&a, &b, sizeof a) != 0)
-          return false;
-      }
+      const IBiquad& s = filters[lane]->mSections[k];
+      p[0] += s.mX1 * 0.0;
+      p[1] += s.mX2 * 0.0;
+      p[2] += s.mY1 * 0.0;
+      p[3] += s.mY2 * 0.0;
     }
   }
-  return true;
+  finiteL = probe[0][0] + probe[0][1] + probe[0][2] + probe[0][3] == 0.0;
+  finiteR = probe[1][0] + probe[1][1] + probe[1][2] + probe[1][3] == 0.0;
 }
 
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs)
 {
-  const int S = nSections;
-  for (int p = 0; p < S / 2; ++p)
+  const IGlideSlot& s = slots[frame];
+  for (int p = 0; p < nSections / 2; ++p)
     for (int c = 0; c < kNumKernelCoeffs; ++c)
     {
       double* v = coeffs.v[p][c];
-      std::memcpy(v + kGroupA, slots[frame].ae[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupE, slots[frame + 3 * S].ae[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(v + kGroupBL, slots[frame + S].b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupBR, slots[frame + S].b[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCL, slots[frame + 2 * S].c[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCR, slots[frame + 2 * S].c[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupDL, slots[frame + 3 * S].d[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupDR, slots[frame + 3 * S].d[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupA, s.ae[p][c], 8 * sizeof(double)); // A and E
+      std::memcpy(v + kGroupBL, s.bc[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupBR, s.bc[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupCL, s.bc[p][c] + 4, 4 * sizeof(double));
+      std::memcpy(v + kGroupCR, s.bc[p][c] + 4, 4 * sizeof(double));
+      std::memcpy(v + kGroupDL, s.d[p][c], 4 * sizeof(double));
+      std::memcpy(v + kGroupDR, s.d[p][c], 4 * sizeof(double));
     }
 }
 
 void RepeatGlideDesign(IGlideSlot* slots, int frame, int nSections)
 {
-  const int S = nSections;
-  const int m = frame;
-  for (int p = 0; p < S / 2; ++p)
-    for (int c = 0; c < kNumKernelCoeffs; ++c)
-    {
-      std::memcpy(slots[m].ae[p][c], slots[m - 1].ae[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 3 * S].ae[p][c] + 4, slots[m + 3 * S - 1].ae[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(slots[m + S].b[p][c], slots[m + S - 1].b[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 2 * S].c[p][c], slots[m + 2 * S - 1].c[p][c], 4 * sizeof(double));
-      std::memcpy(slots[m + 3 * S].d[p][c], slots[m + 3 * S - 1].d[p][c], 4 * sizeof(double));
-    }
+  IGlideSlot& to = slots[frame];
+  const IGlideSlot& from = slots[frame - 1];
+  for (int p = 0; p < nSections / 2; ++p)
+  {
+    std::memcpy(to.ae[p], from.ae[p], sizeof to.ae[p]);
+    std::memcpy(to.bc[p], from.bc[p], sizeof to.bc[p]);
+    std::memcpy(to.d[p], from.d[p], sizeof to.d[p]);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -236,8 +236,11 @@ bool Detect(EEngineIsa isa)
   const bool avx2 = (b & (1u << 5)) != 0;
   if (isa == kEngineAvx2)
     return avx2;
+  // The kernels use AVX-512's foundation and its 256-bit forms (VL), which give four-lane passes
+  // all 32 registers.
   const bool avx512f = (b & (1u << 16)) != 0;
-  return avx2 && avx512f && (xcr0 & 0xE6) == 0xE6;
+  const bool avx512vl = (b & (1u << 31)) != 0;
+  return avx2 && avx512f && avx512vl && (xcr0 & 0xE6) == 0xE6;
 }
 
 struct IIsaSupport

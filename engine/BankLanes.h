@@ -14,14 +14,10 @@ const ILinkwitzRileyFilter& KernelLaneFilter(const ICrossoverBank& bankL, const 
                                              int lane);
 
 // Sections 0..3 of every lane filter: state and coefficients (of sections 0 and 2, for each pair)
-// from the banks into the kernel's arrays, and the state back. The state goes into and comes
-// from the two slots before each section's phase.
+// from the banks into the kernel's arrays, and the state back.
 void LoadKernelState(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelState& state);
 void LoadKernelCoeffs(const ICrossoverBank& bankL, const ICrossoverBank& bankR, IKernelCoeffs& coeffs);
 void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossoverBank& bankR);
-
-// Gives sections 1..nSections − 1 the phase of section 0, moving their values between the slots.
-void AlignKernelPhases(IKernelState& state, int nSections);
 
 // Whether the kernels run sections 0..3 of every lane filter as the banks would: each section is
 // processed the plain way (IBiquad::Process's branches for the types that run twice per sample are
@@ -29,10 +25,16 @@ void AlignKernelPhases(IKernelState& state, int nSections);
 // gives them.
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
 
-// The coefficients a gliding design left in the skewed slots for frame (0..kKernelGlideBlock − 1),
-// for sections 0..nSections − 1, in the steady arrays' form.
+// Whether the state of sections 0..3 of every lane filter is finite, for each bank: what
+// ICrossoverBank::HasFiniteState finds after a block that only the kernels ran, when every state
+// value was finite before it (the engine leaves no block otherwise).
+void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL,
+                       bool& finiteR);
+
+// The coefficients a gliding design left in the slot of frame (0..kKernelGlideBlock − 1), for
+// sections 0..nSections − 1, in the steady arrays' form.
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs);
-// Frame takes over the design of frame − 1 in the skewed slots.
+// Frame takes over the design of frame − 1.
 void RepeatGlideDesign(IGlideSlot* slots, int frame, int nSections);
 
 // The kernels of an instruction set this machine runs; null for kEnginePlain and for one it

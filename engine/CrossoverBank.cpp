@@ -52,12 +52,6 @@ void ICrossoverBank::Reset()
 }
 
 // NaN stays NaN, as it did before the limit.
-double LimitToDesignRange(double frequency, double sampleRate)
-{
-  const double limit = kMaxCrossoverRatio * sampleRate;
-  return frequency > limit ? limit : frequency;
-}
-
 void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1, double f2, double f3,
                                                   double f4, double sampleRate)
 {

@@ -22,7 +22,11 @@ constexpr double kMaxCrossoverRatio = 0.499;
 
 // The frequency a bank designs for a crossover at frequency: limited to kMaxCrossoverRatio ×
 // sampleRate (a value that is not a number passes unchanged).
-double LimitToDesignRange(double frequency, double sampleRate);
+inline double LimitToDesignRange(double frequency, double sampleRate)
+{
+  const double limit = kMaxCrossoverRatio * sampleRate;
+  return frequency > limit ? limit : frequency;
+}
 
 // A low-pass and a high-pass at one frequency; LP + HP of one pair is an all-pass.
 struct ICrossoverPair

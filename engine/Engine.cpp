@@ -80,9 +80,8 @@ bool IEngine::BlockSideChainOn() const noexcept
 void IEngine::ProcessEngineBlock(double** inputs, double** outputs, int nFrames,
                                  const IEngineBlockInfo& info) noexcept
 {
-  if (nFrames > 0)
-    RunBlockPath(inputs, outputs, nFrames, info);
-  EndBlock();
+  const bool kernelsOnly = nFrames > 0 && RunBlockPath(inputs, outputs, nFrames, info);
+  EndBlock(kernelsOnly);
 }
 
 void IEngine::ProcessReferenceBlock(double** inputs, double** outputs, int nFrames,
@@ -90,15 +89,27 @@ void IEngine::ProcessReferenceBlock(double** inputs, double** outputs, int nFram
 {
   if (nFrames > 0)
     RunReference(inputs, outputs, 0, nFrames, BlockSideChainOn(), info);
-  EndBlock();
+  EndBlock(false);
 }
 
-void IEngine::EndBlock() noexcept
+void IEngine::EndBlock(bool kernelsOnly) noexcept
 {
   // Finite but huge input can still overflow a filter; a bank left non-finite starts the next
-  // block clean, so the damage ends with the block it arrived in.
-  if (!mBankL.HasFiniteState())
+  // block clean, so the damage ends with the block it arrived in. Every block ends here, so every
+  // block starts with finite banks: after one that only the kernels ran, the sections they ran
+  // are the only ones that can have changed, and the answer is theirs.
+  bool finiteL, finiteR;
+  if (kernelsOnly)
+  {
+    KernelLanesFinite(mBankL, mBankR, finiteL, finiteR);
+  }
+  else
+  {
+    finiteL = mBankL.HasFiniteState();
+    finiteR = mBankR.HasFiniteState();
+  }
+  if (!finiteL)
     mBankL.ClearState();
-  if (!mBankR.HasFiniteState())
+  if (!finiteR)
     mBankR.ClearState();
 }

@@ -31,6 +31,40 @@ EEngineIsa BestEngineIsa();
 // Any thread: "plain", "avx2", "avx512".
 const char* EngineIsaName(EEngineIsa isa);
 
+// One parameter copy: a single atomic value, written with one store and read by the engine every
+// frame. Every store also counts one change on its engine's change counter, after the value (a
+// release increment), so that the engine learns from one load of the counter whether any copy may
+// have changed since it last read them all. Reads see the value alone; a const std::atomic view is
+// there for code that only reads.
+template <typename T> class IParamCopy
+{
+public:
+  IParamCopy(T value, std::atomic<uint64_t>& changes) noexcept : mValue(value), mChanges(&changes) {}
+  IParamCopy(const IParamCopy&) = delete;
+  IParamCopy& operator=(const IParamCopy&) = delete;
+
+  // Any thread.
+  T load(std::memory_order order = std::memory_order_seq_cst) const noexcept { return mValue.load(order); }
+  operator T() const noexcept { return load(); }
+  operator const std::atomic<T>&() const noexcept { return mValue; }
+
+  // Any thread: the store, then the change count.
+  void store(T value, std::memory_order order = std::memory_order_seq_cst) noexcept
+  {
+    mValue.store(value, order);
+    mChanges->fetch_add(1, std::memory_order_release);
+  }
+  T operator=(T value) noexcept
+  {
+    store(value);
+    return value;
+  }
+
+private:
+  std::atomic<T> mValue;
+  std::atomic<uint64_t>* mChanges;
+};
+
 // The values the engine reads afresh for each frame: the parameter copies and the host's bypass,
 // as one frame saw them. The block path reads them all at once per frame; the per-sample reference
 // reads each where it needs it. mEnableSideChain is read once per block, at its start.
@@ -71,10 +105,10 @@ struct IBlockWork;
 // cascaded sections), then the mix. The block path gives the reference's every output and state bit
 // for bit; it is used where this processor has its kernels, the reference everywhere else.
 //
-// Threads. The parameter copies are single atomic values, written at any time with one relaxed
-// store and read by the engine every frame, so a change takes effect at the next frame, also inside
-// a block. Everything else is guarded by the owner's engine lock: ProcessEngineBlock and set-up run
-// under it.
+// Threads. The parameter copies are single atomic values, written at any time with one store (and
+// a count of the change) and read by the engine every frame, so a change takes effect at the next
+// frame, also inside a block. Everything else is guarded by the owner's engine lock:
+// ProcessEngineBlock and set-up run under it.
 class IEngine
 {
 public:
@@ -84,23 +118,34 @@ public:
   IEngine(const IEngine&) = delete;
   IEngine& operator=(const IEngine&) = delete;
 
+  // Counts the stores to the copies below, each one after its value: a reader that finds the count
+  // it saw when it last read the copies may keep the values it read then.
+  std::atomic<uint64_t> mCopyChanges{0};
+
   // Copies of the parameter values the engine reads (integers truncated toward zero; dB and Hz as
   // they are). Any thread writes them; the audio thread reads them.
-  std::atomic<int> mByPass{0};
-  std::atomic<double> mOutputVolume{0.0};
-  std::atomic<int> mProcessingMode{kProcessingStereo};
-  std::atomic<int> mFilterSlope{kSlope24dBOct};
-  std::atomic<int> mMonitorMode{kMonitorStereo};
-  std::atomic<int> mMonitorPlacement{kPlacementOff};
-  std::atomic<int> mSwapLeftRight{0};
-  std::atomic<double> mXOverFreq[kNumXOvers] = {{200.0}, {700.0}, {2500.0}, {8000.0}};
-  std::atomic<int> mCHRoute[kNumBands] = {};
-  std::atomic<int> mEnableSideChain{0};
-  std::atomic<int> mMonitorSideChain{0};
+  IParamCopy<int> mByPass{0, mCopyChanges};
+  IParamCopy<double> mOutputVolume{0.0, mCopyChanges};
+  IParamCopy<int> mProcessingMode{kProcessingStereo, mCopyChanges};
+  IParamCopy<int> mFilterSlope{kSlope24dBOct, mCopyChanges};
+  IParamCopy<int> mMonitorMode{kMonitorStereo, mCopyChanges};
+  IParamCopy<int> mMonitorPlacement{kPlacementOff, mCopyChanges};
+  IParamCopy<int> mSwapLeftRight{0, mCopyChanges};
+  IParamCopy<double> mXOverFreq[kNumXOvers] = {
+      {200.0, mCopyChanges}, {700.0, mCopyChanges}, {2500.0, mCopyChanges}, {8000.0, mCopyChanges}};
+  IParamCopy<int> mCHRoute[kNumBands] = {
+      {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}};
+  IParamCopy<int> mEnableSideChain{0, mCopyChanges};
+  IParamCopy<int> mMonitorSideChain{0, mCopyChanges};
   // Target gain per band, 1.0 or 0.0, in EBand order; the engine smooths them.
-  std::atomic<double> mBandGain[kNumBands] = {{1.0}, {1.0}, {1.0}, {1.0}, {1.0}};
-  // The host's bypass for an engine without a host; an owner with one answers IsHostBypassed.
-  std::atomic<bool> mHostBypassed{false};
+  IParamCopy<double> mBandGain[kNumBands] = {{1.0, mCopyChanges},
+                                             {1.0, mCopyChanges},
+                                             {1.0, mCopyChanges},
+                                             {1.0, mCopyChanges},
+                                             {1.0, mCopyChanges}};
+  // The host's bypass for an engine without a host; an owner with one answers IsHostBypassed
+  // (which is read every frame, apart from the change count).
+  IParamCopy<bool> mHostBypassed{false, mCopyChanges};
 
   // Engine state, guarded by the engine lock.
   double mSampleRateCache = 0.0;
@@ -153,9 +198,11 @@ private:
   // block's start (layoutSideChain: the side-chain switch read then).
   void RunReference(double** inputs, double** outputs, int begin, int end, bool layoutSideChain,
                     const IEngineBlockInfo& info) noexcept;
-  void RunBlockPath(double** inputs, double** outputs, int nFrames, const IEngineBlockInfo& info) noexcept;
-  // After a block: a bank left non-finite starts the next block clean.
-  void EndBlock() noexcept;
+  // Returns whether the kernels ran every frame (none went through the reference).
+  bool RunBlockPath(double** inputs, double** outputs, int nFrames, const IEngineBlockInfo& info) noexcept;
+  // After a block: a bank left non-finite starts the next block clean. kernelsOnly: only the
+  // kernels ran the block, so only their sections can have changed.
+  void EndBlock(bool kernelsOnly) noexcept;
   // The side-chain switch a block starts with.
   bool BlockSideChainOn() const noexcept;
 

@@ -2,18 +2,19 @@
 //
 // A host block is cut into sub-blocks of at most kKernelSubBlock frames (kKernelGlideBlock while
 // the crossovers glide). For each sub-block:
-//   1. the control pass reads every parameter copy for every frame and steps the same smoothers
+//   1. the control pass reads the parameter copies for every frame and steps the same smoothers
 //      and ramps as the reference, frame by frame, with the same calls, keeping every frame's dry
-//      pair, gains, crossfade factors, dim and volume gain, bank inputs and choices. A smoother
-//      whose state already equals its target bit for bit stays there, and is passed over. A frame
-//      whose copies hold the values of the last frame passed in full, with the side-chain and
-//      bypass factors and the glides at rest, is light: only its inputs, band gains,
-//      all-bands-open factor and dim ramp can differ from that frame's, and a run of light frames
-//      is filled in at once;
+//      pair, gains, crossfade factors, dim, bank inputs and design, and the choices the mix makes
+//      (kind, modes, routing, swap, volume gain) once for each run of frames that share them. A
+//      smoother whose state already equals its target bit for bit stays there, and is passed
+//      over. A frame is light when the copies have not changed since the last frame passed in full
+//      (the copies' change count says so at one load) and the side-chain and bypass factors and
+//      the glides rest after that frame: only its inputs, band gains, all-bands-open factor and
+//      dim ramp can differ from that frame's, and a run of light frames is filled in at once;
 //   2. the kernel runs both banks over the sub-block in vector lanes (BankKernel.h), with the
 //      design the banks hold or, while gliding, the design of each frame;
-//   3. the mix turns each frame's bands into its outputs with the reference's expressions, in
-//      vector lanes across frames for processing modes 0..4, one frame at a time otherwise.
+//   3. the mix turns each run's bands into its outputs with the reference's expressions, in vector
+//      lanes across frames.
 // A sub-block ends where the next frame cannot join it: the banks start or stop running, the slope
 // changes the number of sections, a glide begins, or it is full. The frame that ends it has had
 // its control pass already and opens the next one.
@@ -47,6 +48,8 @@ enum EFrameKind : uint8_t
 };
 
 constexpr int kSlots = kKernelSubBlock + 1; // a sub-block and the frame that opens the next
+// The mix reads its per-frame arrays a whole vector at a time, past the end of a run.
+constexpr int kVectorPad = 8;
 // Below this many frames a block goes through the reference: the kernel's set-up per block costs
 // about as much as a frame of the reference.
 constexpr int kMinBlockPathFrames = 8;
@@ -57,6 +60,38 @@ inline uint64_t Bits(double v)
   std::memcpy(&u, &v, sizeof u);
   return u;
 }
+
+// What the mix of a frame does, besides its per-frame values: the same for every frame of a run.
+struct IChoices
+{
+  double gain; // of the output volume
+  int mode;
+  int monitorMode;
+  int placement;
+  int route[kNumBands];
+  uint32_t slope;
+  uint8_t kind;
+  uint8_t transit; // the bypass crossfade applies
+  uint8_t swap;
+};
+
+bool SameChoices(const IChoices& a, const IChoices& b)
+{
+  int diff = (a.mode ^ b.mode) | (a.monitorMode ^ b.monitorMode) | (a.placement ^ b.placement) |
+             static_cast<int>(a.slope ^ b.slope) | (a.kind ^ b.kind) | (a.transit ^ b.transit) |
+             (a.swap ^ b.swap);
+  for (int k = 0; k < kNumBands; ++k)
+    diff |= a.route[k] ^ b.route[k];
+  return diff == 0 && Bits(a.gain) == Bits(b.gain);
+}
+
+// Frames begin.. of a sub-block (up to the next run's begin) share their choices.
+struct IMixRun
+{
+  int begin;
+  IChoices c;
+};
+
 } // namespace
 
 struct alignas(64) IBlockWork
@@ -64,26 +99,19 @@ struct alignas(64) IBlockWork
   IKernelState state;
   IKernelCoeffs coeffs;
   IGlideSlot slots[kKernelGlideSlots];
-  double bands[kKernelSubBlock][kKernelBandValues];
-  double bankIn[kSlots][4];
-  double xL[kSlots];
-  double xR[kSlots];
-  double g[kNumBands][kSlots];
-  double su[kSlots];
-  double sb[kSlots];
-  double dim[kSlots];
-  double gain[kSlots];
+  double bands[kKernelSubBlock + kVectorPad][kKernelBandValues];
+  double bankIn[kSlots + kVectorPad][4];
+  double xL[kSlots + kVectorPad];
+  double xR[kSlots + kVectorPad];
+  double g[kNumBands][kSlots + kVectorPad];
+  double su[kSlots + kVectorPad];
+  double sb[kSlots + kVectorPad];
+  double dim[kSlots + kVectorPad];
   double designFreq[kSlots][kNumXOvers]; // the smoothers' values a redesign used
+  uint32_t designSlope[kSlots];
   IKernelDesign design[kSlots];
-  int mode[kSlots];
-  int monitorMode[kSlots];
-  int placement[kSlots];
-  int route[kNumBands][kSlots];
-  uint32_t slope[kSlots];
-  uint8_t kind[kSlots];
-  uint8_t transit[kSlots];
-  uint8_t swap[kSlots];
   uint8_t redesign[kSlots];
+  IMixRun runs[kSlots];
 };
 
 IEngine::IEngine()
@@ -116,37 +144,53 @@ struct IBlockPath
   bool sideChainOn;
   int nWritten;
   double fs;
-  int mixWidth;
 
   // One-pole smoothers with a finite coefficient: a state at its target stays there.
   bool steadyWhenSettled[8];
   uint64_t volumeBits = 0;
   double volumeGain = 0.0;
   bool haveVolume = false;
+  uint32_t qSlope = 0;
+  double pairQ[kKernelMaxPairs] = {};
+  bool haveQ = false;
   uint64_t w0Bits[kNumXOvers] = {};
   talvo_biquad::ISinCos w0SinCos[kNumXOvers] = {};
   bool haveW0[kNumXOvers] = {};
 
-  // The sub-block being gathered.
+  // The sub-block being gathered, and its runs of frames with the same choices.
   int start = 0;
   int count = 0;
+  int nRuns = 0;
   bool banksRun = false;
   bool glide = false;
   int sections = 0;
 
-  // Sections (from 0) of w.coeffs that hold the design in force.
+  // Sections (from 0) of w.coeffs that hold the design in force; or the slot of the last gliding
+  // frame, whose design is in force for sections 0..slotSections − 1 (taken into w.coeffs when a
+  // steady sub-block needs it).
   int coeffsValid = kKernelMaxSections;
+  int slotCoeffs = -1;
+  int slotSections = 0;
   // The last design the banks have not been given yet.
   bool pending = false;
   uint32_t pendingSlope = 0;
   double pendingFreq[kNumXOvers] = {};
-  // The values of the last frame the control pass ran, and whether the side-chain and bypass
-  // factors and the crossover glides rest after it: then a frame with the same values is light.
-  // Its choices (pair, kind, bank inputs, volume) are that frame's; only the band gains, the
-  // all-bands-open factor and the dim ramp can still move.
+  // The values of the last frame the control pass ran (its choices are the last run's), the change
+  // count the copies had when they were read, and whether the side-chain and bypass factors and the
+  // crossover glides rest after that frame: then a frame with the same values is light.
   IEngineFrameParams last;
+  bool haveCopies = false;
+  uint64_t seenChanges = 0;
+  // The choices of the frame in the control pass; a run is only made of them when they differ from
+  // the last run's (assembled field by field, they are compared field by field).
+  IChoices choices{};
   bool settled = false;
+  // After that frame only the crossover glides move (the factors rest).
+  bool onlyGliding = false;
   double lastAllOpen = 0.0;
+  // The run of light frames not yet filled in: slots lightBegin..count − 1.
+  int lightBegin = 0;
+  bool lightPending = false;
   // The band outputs of the last frame whose banks ran.
   bool anyBankFrame = false;
   uint32_t lastSlope = 0;
@@ -166,7 +210,6 @@ struct IBlockPath
     twoChannel = layout.mTwoChannel;
     nWritten = std::min(info.nOutputsConnected, kMaxEngineOutputs);
     fs = e.mSampleRateCache;
-    mixWidth = kern.mixWidth;
     const IOnePoleSmoother* smoothers[8] = {&e.mSideChainMonitorSmoother, &e.mBandGainSmoother[0],
                                             &e.mBandGainSmoother[1],      &e.mBandGainSmoother[2],
                                             &e.mBandGainSmoother[3],      &e.mBandGainSmoother[4],
@@ -236,9 +279,10 @@ struct IBlockPath
   };
 
   // Steps 1 to 6 of the frame and the state steps of the rest (all-bands-open factor, dim ramp),
-  // in the reference's order; the frame's values go to slot j.
+  // in the reference's order; the frame's values go to slot j, its choices to choices.
   IFrameFacts ControlPass(int i, int j, const IEngineFrameParams& p)
   {
+    IChoices& c = choices;
     double mL = FiniteOrZero(inMainL[i]);
     double mR = FiniteOrZero(inMainR[i]);
     double sL = FiniteOrZero(inSideL[i]);
@@ -279,7 +323,6 @@ struct IBlockPath
     const double allOpen = target[0] + target[1] + target[2] + target[3] + target[4] > 4.5 ? 1.0 : 0.0;
 
     const uint32_t slope = static_cast<uint32_t>(p.mFilterSlope);
-    w.slope[j] = slope;
     bool redesign = false;
     if (!info.proTools)
     {
@@ -294,6 +337,7 @@ struct IBlockPath
         redesign = true;
         for (int k = 0; k < kNumXOvers; ++k)
           w.designFreq[j][k] = e.mXOverSmoother[k].mValue;
+        w.designSlope[j] = slope;
       }
     }
     w.redesign[j] = redesign;
@@ -302,7 +346,6 @@ struct IBlockPath
     const double sb = Smooth(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6);
     const bool transit = InTransit(sb);
     w.sb[j] = sb;
-    w.transit[j] = transit;
 
     const int mode = p.mProcessingMode;
     uint8_t kind;
@@ -314,13 +357,32 @@ struct IBlockPath
       kind = kFrameMultiChannel;
     else
       kind = kFrameSilent;
-    w.kind[j] = kind;
-    w.mode[j] = mode;
-    w.monitorMode[j] = p.mMonitorMode;
-    w.placement[j] = p.mMonitorPlacement;
-    w.swap[j] = mode == kProcessingStereo && p.mSwapLeftRight == 1;
+    // Only the choices the frame's mix reads; the others stay 0, so that they split no run.
+    c.gain = 0.0;
+    c.mode = 0;
+    c.monitorMode = 0;
+    c.placement = 0;
     for (int b = 0; b < kNumBands; ++b)
-      w.route[b][j] = p.mCHRoute[b];
+      c.route[b] = 0;
+    c.transit = 0;
+    c.swap = 0;
+    c.kind = kind;
+    c.slope = slope;
+    if (kind != kFrameSilent)
+    {
+      c.monitorMode = p.mMonitorMode;
+      c.placement = p.mMonitorPlacement;
+    }
+    if (kind == kFrameModes || kind == kFrameMultiChannel)
+      c.transit = transit;
+    if (kind == kFrameModes)
+    {
+      c.mode = mode;
+      c.swap = mode == kProcessingStereo && p.mSwapLeftRight == 1;
+    }
+    if (kind == kFrameMultiChannel)
+      for (int b = 0; b < kNumBands; ++b)
+        c.route[b] = p.mCHRoute[b];
 
     const bool midSide = kind == kFrameModes && (mode == kProcessingMidSum || mode == kProcessingSideDiff);
     const double inL = midSide ? (xR + xL) * 0.5 : xL;
@@ -335,24 +397,35 @@ struct IBlockPath
     if (kind != kFrameSilent)
     {
       w.dim[j] = Ramp(e.mDimRamp);
-      w.gain[j] = VolumeGain(p.mOutputVolume);
+      c.gain = VolumeGain(p.mOutputVolume);
     }
 
     const int nSections = KernelSectionsForSlope(static_cast<int32_t>(slope));
     if (redesign && kind != kFrameSilent)
-    {
-      IKernelDesign& d = w.design[j];
-      for (int k = 0; k < kNumXOvers; ++k)
-      {
-        const talvo_biquad::ISinCos sc = SinCos(k, w.designFreq[j][k]);
-        d.s[k] = sc.s;
-        d.c[k] = sc.c;
-      }
-      d.nPairs = nSections / 2;
-      for (int q = 0; q < d.nPairs; ++q)
-        d.q[q] = KernelPairQ(slope, q);
-    }
+      DesignFrame(j, slope, nSections);
     return {kind != kFrameSilent, redesign, nSections};
+  }
+
+  // The kernel's design of slot j from the crossover values of its redesign.
+  void DesignFrame(int j, uint32_t slope, int nSections)
+  {
+    IKernelDesign& d = w.design[j];
+    for (int k = 0; k < kNumXOvers; ++k)
+    {
+      const talvo_biquad::ISinCos sc = SinCos(k, w.designFreq[j][k]);
+      d.s[k] = sc.s;
+      d.c[k] = sc.c;
+    }
+    d.nPairs = nSections / 2;
+    if (!haveQ || slope != qSlope)
+    {
+      for (int q = 0; q < kKernelMaxPairs; ++q)
+        pairQ[q] = KernelPairQ(slope, q);
+      qSlope = slope;
+      haveQ = true;
+    }
+    for (int q = 0; q < d.nPairs; ++q)
+      d.q[q] = pairQ[q];
   }
 
   // Whether a smoother's Process would give its state back unchanged (as Smooth passes it over).
@@ -361,15 +434,18 @@ struct IBlockPath
     return steadyWhenSettled[which] && s.mState == target && Bits(s.mState) == Bits(target);
   }
 
-  // After the control pass of a frame with values p: whether the next frame's side-chain, bypass
-  // and crossover steps, with the same values, would all leave their state as it is.
-  bool Settled(const IEngineFrameParams& p) const
+  // After the control pass of a frame with values p: whether the next frame's side-chain and
+  // bypass steps, with the same values, would leave their state as it is.
+  bool FactorsRest(const IEngineFrameParams& p) const
   {
-    if (!AtTarget(e.mSideChainMonitorSmoother, p.mMonitorSideChain > 0 ? 1.0 : 0.0, 0))
-      return false;
     const bool bypass = p.mByPass == 1 || p.mHostBypassed;
-    if (!AtTarget(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6))
-      return false;
+    return AtTarget(e.mSideChainMonitorSmoother, p.mMonitorSideChain > 0 ? 1.0 : 0.0, 0) &&
+           AtTarget(e.mBypassSmoother, bypass ? 1.0 : 0.0, 6);
+  }
+
+  // The same for the crossover steps.
+  bool GlidesRest(const IEngineFrameParams& p) const
+  {
     if (!info.proTools)
       for (int k = 0; k < kNumXOvers; ++k)
       {
@@ -398,87 +474,200 @@ struct IBlockPath
     return diff == 0 && ints == 0;
   }
 
-  // The values a run of light frames repeats: those of the frame before the run.
-  struct ILeader
+  // Frame i's values into last: every copy (after the change count, so that a count seen again
+  // later vouches for these values) and the host's bypass, or the test's script. While the count
+  // stays, the copies hold what they held.
+  void ReadFrame(int i)
   {
-    double sb, gain;
-    int mode, monitorMode, placement, route[kNumBands];
-    uint32_t slope;
-    uint8_t kind, transit, swap;
-  };
-  ILeader lead{};
-  int lightBegin = 0; // the run of light frames not yet filled in: slots lightBegin..count − 1
-  bool lightPending = false;
-
-  void BeginLight(int from)
-  {
-    lead.sb = w.sb[from];
-    lead.gain = w.gain[from];
-    lead.mode = w.mode[from];
-    lead.monitorMode = w.monitorMode[from];
-    lead.placement = w.placement[from];
-    for (int b = 0; b < kNumBands; ++b)
-      lead.route[b] = w.route[b][from];
-    lead.slope = w.slope[from];
-    lead.kind = w.kind[from];
-    lead.transit = w.transit[from];
-    lead.swap = w.swap[from];
-    lightBegin = count;
-    lightPending = true;
+    IEngineFrameParams& p = last;
+    if (e.mScript)
+    {
+      p = e.mScript[i];
+    }
+    else
+    {
+      const uint64_t changes = e.mCopyChanges.load(std::memory_order_acquire);
+      if (!haveCopies || changes != seenChanges)
+      {
+        seenChanges = changes;
+        haveCopies = true;
+        p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
+        for (int b = 0; b < kNumBands; ++b)
+          p.mBandGain[b] = Relaxed(e.mBandGain[b]);
+        p.mFilterSlope = Relaxed(e.mFilterSlope);
+        for (int k = 0; k < kNumXOvers; ++k)
+          p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
+        p.mByPass = Relaxed(e.mByPass);
+        p.mProcessingMode = Relaxed(e.mProcessingMode);
+        p.mMonitorMode = Relaxed(e.mMonitorMode);
+        p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
+        p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
+        p.mOutputVolume = Relaxed(e.mOutputVolume);
+        for (int b = 0; b < kNumBands; ++b)
+          p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
+      }
+      p.mHostBypassed = e.IsHostBypassed();
+    }
+    p.mEnableSideChain = sideChainOn ? 1 : 0;
+    if (e.mLog)
+      e.mLog[i] = p;
   }
 
-  // The run of light frames filled in: inputs read as the control pass reads them, band gains,
-  // all-bands-open factor and dim stepped as it steps them (once they rest, their values repeat),
-  // every other value the leader's.
+  // Whether frame k has the last full frame's values: the change count the same as when the copies
+  // were read for it and the host's bypass too (or the script's values); logged as it is checked.
+  bool Unchanged(int k)
+  {
+    bool same;
+    if (e.mScript)
+    {
+      IEngineFrameParams p = e.mScript[k];
+      p.mEnableSideChain = sideChainOn ? 1 : 0;
+      same = SameParams(p, last);
+    }
+    else
+    {
+      same = e.mCopyChanges.load(std::memory_order_acquire) == seenChanges &&
+             e.IsHostBypassed() == last.mHostBypassed;
+    }
+    if (same && e.mLog)
+      e.mLog[k] = last;
+    return same;
+  }
+
+  // How many frames from i on have the last full frame's values (Unchanged, frame by frame).
+  int LightFrames(int i, int nFrames)
+  {
+    int k = i;
+    if (e.mScript || e.mLog)
+    {
+      while (k < nFrames && Unchanged(k))
+        ++k;
+      return k - i;
+    }
+    const bool hostBypassed = last.mHostBypassed;
+    while (k < nFrames && e.mCopyChanges.load(std::memory_order_acquire) == seenChanges &&
+           e.IsHostBypassed() == hostBypassed)
+      ++k;
+    return k - i;
+  }
+
+  // Starts the next sub-block at frame i, with the choices of the last run.
+  void FlushFull(int i)
+  {
+    Flush();
+    start = i;
+    count = 0;
+    w.runs[0].c = w.runs[nRuns - 1].c;
+    w.runs[0].begin = 0;
+    nRuns = 1;
+  }
+
+  // Frames from i on with the last full frame's values while the crossovers glide and the
+  // side-chain and bypass factors rest: light frames that also step the glides and, where these
+  // change, design. Returns how many; stops where the glides come to rest (the frames after are
+  // light).
+  int GlideFrames(int i, int nFrames)
+  {
+    const uint32_t slope = static_cast<uint32_t>(last.mFilterSlope);
+    int k = i;
+    while (k < nFrames && Unchanged(k))
+    {
+      bool changed = false;
+      for (int x = 0; x < kNumXOvers; ++x)
+      {
+        Glide(e.mXOverSmoother[x], last.mXOverFreq[x]);
+        changed = changed || e.mXOverSmoother[x].mChanged;
+      }
+      // A design needs a gliding sub-block; a full one ends here.
+      if ((changed && banksRun && !glide && count > 0) ||
+          count == (banksRun && glide ? kKernelGlideBlock : kKernelSubBlock))
+        FlushFull(k);
+      if (count == 0)
+        glide = banksRun && changed;
+      if (!lightPending)
+      {
+        lightBegin = count;
+        lightPending = true;
+      }
+      w.redesign[count] = changed;
+      if (changed)
+      {
+        for (int x = 0; x < kNumXOvers; ++x)
+          w.designFreq[count][x] = e.mXOverSmoother[x].mValue;
+        w.designSlope[count] = slope;
+        if (banksRun)
+          DesignFrame(count, slope, sections);
+      }
+      ++count;
+      ++k;
+      if (!changed && GlidesRest(last))
+      {
+        settled = true;
+        break;
+      }
+    }
+    return k - i;
+  }
+
+  // The frame in slot begin, whose choices are in choices, joins the last run or opens one.
+  void AddRun(int begin)
+  {
+    if (nRuns > 0 && SameChoices(w.runs[nRuns - 1].c, choices))
+      return;
+    w.runs[nRuns].begin = begin;
+    w.runs[nRuns].c = choices;
+    ++nRuns;
+  }
+
+  // Frames i..i + n − 1, all light, join the sub-block (flushing it whenever it is full).
+  void AddLight(int i, int n)
+  {
+    while (n > 0)
+    {
+      if (count == (glide ? kKernelGlideBlock : kKernelSubBlock))
+      {
+        // A full sub-block ends here; the run goes on in the next one, which designs nothing.
+        FlushFull(i);
+        glide = false;
+      }
+      if (!lightPending)
+      {
+        lightBegin = count;
+        lightPending = true;
+      }
+      const int take = std::min(n, (glide ? kKernelGlideBlock : kKernelSubBlock) - count);
+      std::memset(w.redesign + count, 0, static_cast<size_t>(take));
+      count += take;
+      i += take;
+      n -= take;
+    }
+  }
+
+  // The run of light frames filled in: inputs read as the control pass reads them (the side-chain
+  // factor rests, so the switch picks the pair), band gains, all-bands-open factor and dim stepped
+  // as it steps them (once they rest, their values repeat); the choices are the last full frame's,
+  // and so are the designs, but for those of gliding frames.
   void ResolveLight()
   {
     if (!lightPending)
       return;
     lightPending = false;
     const int a = lightBegin, n = count - lightBegin;
-    const int monitorSideChain = last.mMonitorSideChain;
-    const bool midSide =
-        lead.kind == kFrameModes && (lead.mode == kProcessingMidSum || lead.mode == kProcessingSideDiff);
-    for (int t = 0; t < n; ++t)
-    {
-      const int i = start + a + t, j = a + t;
-      double mL = FiniteOrZero(inMainL[i]);
-      double mR = FiniteOrZero(inMainR[i]);
-      double sL = FiniteOrZero(inSideL[i]);
-      double sR = FiniteOrZero(inSideR[i]);
-      if (!twoChannel)
-      {
-        if (monitorSideChain > 0)
-          sL = sR = (sL + sR) * 0.5;
-        else
-          mL = mR = (mL + mR) * 0.5;
-      }
-      // The side-chain factor rests at 0 or 1, out of transit: the switch picks the pair.
-      const double xL = monitorSideChain > 0 ? sL : mL;
-      const double xR = monitorSideChain > 0 ? sR : mR;
-      w.xL[j] = xL;
-      w.xR[j] = xR;
-      const double inL = midSide ? (xR + xL) * 0.5 : xL;
-      const double inR = midSide ? (xL - xR) * 0.5 : xR;
-      w.bankIn[j][0] = inL;
-      w.bankIn[j][1] = inL;
-      w.bankIn[j][2] = inR;
-      w.bankIn[j][3] = inR;
-    }
-    for (int b = 0; b < kNumBands; ++b)
-      std::fill(w.route[b] + a, w.route[b] + a + n, lead.route[b]);
-    std::fill(w.sb + a, w.sb + a + n, lead.sb);
-    std::fill(w.gain + a, w.gain + a + n, lead.gain);
-    std::fill(w.mode + a, w.mode + a + n, lead.mode);
-    std::fill(w.monitorMode + a, w.monitorMode + a + n, lead.monitorMode);
-    std::fill(w.placement + a, w.placement + a + n, lead.placement);
-    std::fill(w.slope + a, w.slope + a + n, lead.slope);
-    std::fill(w.kind + a, w.kind + a + n, lead.kind);
-    std::fill(w.transit + a, w.transit + a + n, lead.transit);
-    std::fill(w.swap + a, w.swap + a + n, lead.swap);
-    std::fill(w.redesign + a, w.redesign + a + n, uint8_t(0));
+    const IChoices& c = w.runs[nRuns - 1].c;
+    ILightJob job;
+    job.nFrames = n;
+    job.mainL = inMainL + start + a;
+    job.mainR = inMainR + start + a;
+    job.sideL = inSideL + start + a;
+    job.sideR = inSideR + start + a;
+    job.twoChannel = twoChannel;
+    job.sideChain = last.mMonitorSideChain > 0;
+    job.midSide = c.kind == kFrameModes && (c.mode == kProcessingMidSum || c.mode == kProcessingSideDiff);
+    job.xL = w.xL + a;
+    job.xR = w.xR + a;
+    job.bankIn = w.bankIn + a;
 
-    const bool modes = lead.kind == kFrameModes, ramps = lead.kind != kFrameSilent;
+    const bool modes = c.kind == kFrameModes, ramps = c.kind != kFrameSilent;
     bool resting = !ramps || (e.mDimRamp.mCounter == e.mDimRamp.mLength &&
                               Bits(e.mDimRamp.mValue) == Bits(e.mDimRamp.mEnd));
     resting = resting && (!modes || AtTarget(e.mAllBandsOpenSmoother, std::fabs(lastAllOpen), 7));
@@ -486,14 +675,22 @@ struct IBlockPath
       resting = resting && AtTarget(e.mBandGainSmoother[b], std::fabs(last.mBandGain[b]), 1 + b);
     if (resting)
     {
+      auto repeat = [&job, a](double* values, double v)
+      {
+        job.repeat[job.nRepeats] = values + a;
+        job.repeatValue[job.nRepeats] = v;
+        ++job.nRepeats;
+      };
       for (int b = 0; b < kNumBands; ++b)
-        std::fill(w.g[b] + a, w.g[b] + a + n, e.mBandGainSmoother[b].mState);
+        repeat(w.g[b], e.mBandGainSmoother[b].mState);
       if (modes)
-        std::fill(w.su + a, w.su + a + n, e.mAllBandsOpenSmoother.mState);
+        repeat(w.su, e.mAllBandsOpenSmoother.mState);
       if (ramps)
-        std::fill(w.dim + a, w.dim + a + n, e.mDimRamp.mValue);
+        repeat(w.dim, e.mDimRamp.mValue);
+      kern.light(job);
       return;
     }
+    kern.light(job);
     for (int t = 0; t < n; ++t)
     {
       const int j = a + t;
@@ -504,26 +701,6 @@ struct IBlockPath
       if (ramps)
         w.dim[j] = Ramp(e.mDimRamp);
     }
-  }
-
-  // Whether the copies hold the values of the last full frame, read one by one.
-  bool CopiesUnchanged() const
-  {
-    uint64_t diff = 0;
-    for (int b = 0; b < kNumBands; ++b)
-      diff |= Bits(Relaxed(e.mBandGain[b])) ^ Bits(last.mBandGain[b]);
-    for (int k = 0; k < kNumXOvers; ++k)
-      diff |= Bits(Relaxed(e.mXOverFreq[k])) ^ Bits(last.mXOverFreq[k]);
-    diff |= Bits(Relaxed(e.mOutputVolume)) ^ Bits(last.mOutputVolume);
-    int ints = (Relaxed(e.mMonitorSideChain) ^ last.mMonitorSideChain) |
-               (Relaxed(e.mFilterSlope) ^ last.mFilterSlope) | (Relaxed(e.mByPass) ^ last.mByPass) |
-               (Relaxed(e.mProcessingMode) ^ last.mProcessingMode) |
-               (Relaxed(e.mMonitorMode) ^ last.mMonitorMode) |
-               (Relaxed(e.mMonitorPlacement) ^ last.mMonitorPlacement) |
-               (Relaxed(e.mSwapLeftRight) ^ last.mSwapLeftRight);
-    for (int b = 0; b < kNumBands; ++b)
-      ints |= Relaxed(e.mCHRoute[b]) ^ last.mCHRoute[b];
-    return diff == 0 && ints == 0 && e.IsHostBypassed() == last.mHostBypassed;
   }
 
   bool Fits(const IFrameFacts& f) const
@@ -549,24 +726,14 @@ struct IBlockPath
     w.xL[to] = w.xL[from];
     w.xR[to] = w.xR[from];
     for (int b = 0; b < kNumBands; ++b)
-    {
       w.g[b][to] = w.g[b][from];
-      w.route[b][to] = w.route[b][from];
-    }
     w.su[to] = w.su[from];
     w.sb[to] = w.sb[from];
     w.dim[to] = w.dim[from];
-    w.gain[to] = w.gain[from];
     std::memcpy(w.designFreq[to], w.designFreq[from], sizeof w.designFreq[to]);
+    w.designSlope[to] = w.designSlope[from];
     w.design[to] = w.design[from];
     std::memcpy(w.bankIn[to], w.bankIn[from], sizeof w.bankIn[to]);
-    w.mode[to] = w.mode[from];
-    w.monitorMode[to] = w.monitorMode[from];
-    w.placement[to] = w.placement[from];
-    w.slope[to] = w.slope[from];
-    w.kind[to] = w.kind[from];
-    w.transit[to] = w.transit[from];
-    w.swap[to] = w.swap[from];
     w.redesign[to] = w.redesign[from];
   }
 
@@ -577,7 +744,7 @@ struct IBlockPath
       if (w.redesign[j])
       {
         pending = true;
-        pendingSlope = w.slope[j];
+        pendingSlope = w.designSlope[j];
         std::memcpy(pendingFreq, w.designFreq[j], sizeof pendingFreq);
         return;
       }
@@ -609,12 +776,12 @@ struct IBlockPath
           // The design moved on without the kernel: the banks get it before it is needed.
           NoteLastDesign();
           coeffsValid = 0;
+          slotCoeffs = -1;
           break;
         }
       return;
     }
 
-    AlignKernelPhases(w.state, sections);
     IKernelJob job;
     job.nFrames = count;
     job.nSections = sections;
@@ -630,193 +797,95 @@ struct IBlockPath
           RepeatGlideDesign(w.slots, j, sections);
       job.slots = w.slots;
       kern.run(job);
-      GlideSlotsToCoeffs(w.slots, count - 1, sections, w.coeffs);
-      coeffsValid = sections;
+      coeffsValid = 0;
+      slotCoeffs = count - 1;
+      slotSections = sections;
       NoteLastDesign();
     }
     else
     {
       if (coeffsValid < sections)
       {
-        ApplyPendingDesign();
-        LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
-        coeffsValid = kKernelMaxSections;
+        if (slotCoeffs >= 0 && slotSections >= sections)
+        {
+          GlideSlotsToCoeffs(w.slots, slotCoeffs, slotSections, w.coeffs);
+          coeffsValid = slotSections;
+        }
+        else
+        {
+          ApplyPendingDesign();
+          LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
+          coeffsValid = kKernelMaxSections;
+        }
+        slotCoeffs = -1;
       }
       job.coeffs = &w.coeffs;
       kern.run(job);
     }
-    Mix();
+    for (int r = 0; r < nRuns; ++r)
+    {
+      const int begin = w.runs[r].begin;
+      const int end = r + 1 < nRuns ? w.runs[r + 1].begin : count;
+      Mix(begin, end - begin, w.runs[r].c);
+    }
 
     const double* v = w.bands[count - 1];
     const double bandL[kNumBands] = {v[0], v[1], v[8] + v[9], v[2], v[3]};
     const double bandR[kNumBands] = {v[4], v[5], v[10] + v[11], v[6], v[7]};
     std::memcpy(lastBandL, bandL, sizeof lastBandL);
     std::memcpy(lastBandR, bandR, sizeof lastBandR);
-    lastSlope = w.slope[count - 1];
+    lastSlope = w.runs[nRuns - 1].c.slope;
     anyBankFrame = true;
   }
 
-  bool SameMix(int a, int b) const
+  // Steps 7 to 12 of the reference for frames j..j + n − 1 of the sub-block, whose banks ran and
+  // whose choices are c.
+  void Mix(int j, int n, const IChoices& c)
   {
-    return w.kind[b] == kFrameModes && w.mode[b] == w.mode[a] && w.monitorMode[b] == w.monitorMode[a] &&
-           w.placement[b] == w.placement[a];
-  }
-
-  void Mix()
-  {
-    int j = 0;
-    while (j < count)
+    const int i = start + j;
+    if (c.kind == kFrameMultiChannel)
     {
-      if (mixWidth > 0 && w.kind[j] == kFrameModes)
-      {
-        int end = j + 1;
-        while (end < count && SameMix(j, end))
-          ++end;
-        const int n = (end - j) / mixWidth * mixWidth;
-        if (n > 0)
-        {
-          MixVectors(j, n);
-          j += n;
-          continue;
-        }
-      }
-      MixFrame(j);
-      ++j;
+      IMultiMixJob job;
+      job.nFrames = n;
+      std::memcpy(job.route, c.route, sizeof job.route);
+      job.monitorMode = c.monitorMode;
+      job.placement = c.placement;
+      job.transit = c.transit != 0;
+      job.gain = c.gain;
+      job.bands = w.bands + j;
+      for (int b = 0; b < kNumBands; ++b)
+        job.g[b] = w.g[b] + j;
+      job.sb = w.sb + j;
+      job.dim = w.dim + j;
+      job.xL = w.xL + j;
+      job.xR = w.xR + j;
+      for (int k = 0; k < nWritten; ++k)
+        job.out[k] = outputs[k] + i;
+      kern.mixMulti(job);
+      return;
     }
-  }
-
-  void MixVectors(int j, int n)
-  {
     IMixJob job;
     job.nFrames = n;
-    job.mode = w.mode[j];
-    job.monitorMode = w.monitorMode[j];
-    job.placement = w.placement[j];
+    job.bypassed = c.kind == kFrameBypassed;
+    job.mode = c.mode;
+    job.monitorMode = c.monitorMode;
+    job.placement = c.placement;
+    job.transit = c.transit != 0;
+    job.swap = c.swap != 0;
+    job.gain = c.gain;
     job.bands = w.bands + j;
     for (int b = 0; b < kNumBands; ++b)
       job.g[b] = w.g[b] + j;
     job.su = w.su + j;
     job.sb = w.sb + j;
     job.dim = w.dim + j;
-    job.gain = w.gain + j;
     job.xL = w.xL + j;
     job.xR = w.xR + j;
-    job.transit = w.transit + j;
-    job.swap = w.swap + j;
-    const int i = start + j;
     job.outL = outputs[0] + i;
     job.outR = nWritten > 1 ? outputs[1] + i : nullptr;
     kern.mix(job);
     for (int k = 2; k < nWritten; ++k)
       std::fill(outputs[k] + i, outputs[k] + i + n, 0.0);
-  }
-
-  // Steps 7 to 12 of the reference for one frame whose banks ran.
-  void MixFrame(int j)
-  {
-    double frame[kMaxEngineOutputs] = {};
-    const double* v = w.bands[j];
-    const double bandL[kNumBands] = {v[0], v[1], v[8] + v[9], v[2], v[3]};
-    const double bandR[kNumBands] = {v[4], v[5], v[10] + v[11], v[6], v[7]};
-    double g[kNumBands];
-    for (int b = 0; b < kNumBands; ++b)
-      g[b] = w.g[b][j];
-    const double xL = w.xL[j], xR = w.xR[j];
-    const double sb = w.sb[j];
-    const bool bypassInTransit = w.transit[j] != 0;
-    const int monitorMode = w.monitorMode[j];
-    const int placement = w.placement[j];
-    const double dim = w.dim[j];
-    const double gain = w.gain[j];
-
-    if (w.kind[j] == kFrameBypassed)
-    {
-      const IMonitorPair m = ApplyMonitor(monitorMode, placement, xL, xR);
-      frame[0] = (m.left * dim) * gain;
-      frame[1] = (m.right * dim) * gain;
-    }
-    else if (w.kind[j] == kFrameModes)
-    {
-      double yL, yR;
-      switch (w.mode[j])
-      {
-      case kProcessingLeft:
-        yL = WeightedSum(g, bandL);
-        yR = UnweightedSum(bandR);
-        break;
-      case kProcessingRight:
-        yL = UnweightedSum(bandL);
-        yR = WeightedSum(g, bandR);
-        break;
-      case kProcessingMidSum:
-      {
-        const double mid = WeightedSum(g, bandL);
-        const double side = UnweightedSum(bandR);
-        yL = mid + side;
-        yR = mid - side;
-        break;
-      }
-      case kProcessingSideDiff:
-      {
-        const double mid = UnweightedSum(bandL);
-        const double side = WeightedSum(g, bandR);
-        yL = mid + side;
-        yR = mid - side;
-        break;
-      }
-      default:
-        yL = WeightedSum(g, bandL);
-        yR = WeightedSum(g, bandR);
-        break;
-      }
-      const double su = w.su[j];
-      yL = (1.0 - su) * yL + su * xL;
-      yR = (1.0 - su) * yR + su * xR;
-      if (bypassInTransit)
-      {
-        yL = (1.0 - sb) * yL + sb * xL;
-        yR = (1.0 - sb) * yR + sb * xR;
-      }
-      IMonitorPair m = ApplyMonitor(monitorMode, placement, yL, yR);
-      if (w.swap[j])
-        std::swap(m.left, m.right);
-      frame[0] = (m.left * dim) * gain;
-      frame[1] = (m.right * dim) * gain;
-    }
-    else
-    {
-      double pairL[kNumOutputPairs] = {};
-      double pairR[kNumOutputPairs] = {};
-      for (int b = 0; b < kNumBands; ++b)
-      {
-        const int route = w.route[b][j];
-        if (route >= 0 && route < kNumOutputPairs)
-        {
-          pairL[route] = pairL[route] + g[b] * bandL[b];
-          pairR[route] = pairR[route] + g[b] * bandR[b];
-        }
-      }
-      if (bypassInTransit)
-      {
-        pairL[0] = pairL[0] * (1.0 - sb) + sb * xL;
-        pairR[0] = pairR[0] * (1.0 - sb) + sb * xR;
-        for (int q = 1; q < kNumOutputPairs; ++q)
-        {
-          pairL[q] = pairL[q] * (1.0 - sb);
-          pairR[q] = pairR[q] * (1.0 - sb);
-        }
-      }
-      for (int q = 0; q < kNumOutputPairs; ++q)
-      {
-        const IMonitorPair m = ApplyMonitor(monitorMode, placement, pairL[q], pairR[q]);
-        frame[2 * q] = (m.left * dim) * gain;
-        frame[2 * q + 1] = (m.right * dim) * gain;
-      }
-    }
-
-    const int i = start + j;
-    for (int k = 0; k < nWritten; ++k)
-      outputs[k][i] = frame[k];
   }
 
   // The bank objects as the reference leaves them at this frame.
@@ -836,69 +905,29 @@ struct IBlockPath
   // Runs frames from 0 on; returns the frame the reference takes over from (nFrames when none).
   int Run(int nFrames)
   {
-    IEngineFrameParams p;
-    for (int i = 0; i < nFrames; ++i)
+    int i = 0;
+    while (i < nFrames)
     {
-      // Every copy is read for every frame. A frame whose values are those of the last full
-      // frame, with the side-chain, bypass and glides at rest, is light.
-      bool light;
-      if (e.mScript)
+      if (settled)
       {
-        p = e.mScript[i];
-        p.mEnableSideChain = sideChainOn ? 1 : 0;
-        light = settled && SameParams(p, last);
-      }
-      else
-      {
-        light = settled && CopiesUnchanged();
-        if (light)
+        const int n = LightFrames(i, nFrames);
+        if (n > 0)
         {
-          p = last;
-        }
-        else
-        {
-          p.mMonitorSideChain = Relaxed(e.mMonitorSideChain);
-          for (int b = 0; b < kNumBands; ++b)
-            p.mBandGain[b] = Relaxed(e.mBandGain[b]);
-          p.mFilterSlope = Relaxed(e.mFilterSlope);
-          for (int k = 0; k < kNumXOvers; ++k)
-            p.mXOverFreq[k] = Relaxed(e.mXOverFreq[k]);
-          p.mByPass = Relaxed(e.mByPass);
-          p.mHostBypassed = e.IsHostBypassed();
-          p.mProcessingMode = Relaxed(e.mProcessingMode);
-          p.mMonitorMode = Relaxed(e.mMonitorMode);
-          p.mMonitorPlacement = Relaxed(e.mMonitorPlacement);
-          p.mSwapLeftRight = Relaxed(e.mSwapLeftRight);
-          p.mOutputVolume = Relaxed(e.mOutputVolume);
-          for (int b = 0; b < kNumBands; ++b)
-            p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
-          p.mEnableSideChain = sideChainOn ? 1 : 0;
+          AddLight(i, n);
+          i += n;
+          continue;
         }
       }
-      if (e.mLog)
-        e.mLog[i] = p;
-
-      if (light)
+      else if (onlyGliding)
       {
-        // A full sub-block ends here; the run goes on in the next one.
-        if (count == (glide ? kKernelGlideBlock : kKernelSubBlock))
-        {
-          const int from = count - 1;
-          ResolveLight();
-          Flush();
-          start = i;
-          count = 0;
-          glide = false; // a light frame designs nothing
-          BeginLight(from);
-        }
-        else if (!lightPending)
-        {
-          BeginLight(count - 1);
-        }
-        ++count;
-        continue;
+        const int n = GlideFrames(i, nFrames);
+        i += n;
+        if (n > 0)
+          continue;
       }
       ResolveLight();
+      ReadFrame(i);
+      const IEngineFrameParams& p = last;
       if (KernelSectionsForSlope(p.mFilterSlope) > kKernelMaxSections)
       {
         Flush();
@@ -906,11 +935,12 @@ struct IBlockPath
         return i;
       }
       const IFrameFacts f = ControlPass(i, count, p);
-      last = p;
       lastAllOpen = p.mBandGain[0] + p.mBandGain[1] + p.mBandGain[2] + p.mBandGain[3] + p.mBandGain[4] > 4.5
                         ? 1.0
                         : 0.0;
-      settled = Settled(p);
+      const bool factorsRest = FactorsRest(p);
+      settled = factorsRest && GlidesRest(p);
+      onlyGliding = factorsRest && !settled;
       if (count > 0 && !Fits(f))
       {
         const int j = count;
@@ -920,8 +950,13 @@ struct IBlockPath
         count = 0;
       }
       if (count == 0)
+      {
         Open(f);
+        nRuns = 0;
+      }
+      AddRun(count);
       ++count;
+      ++i;
     }
     Flush();
     Finish();
@@ -929,7 +964,7 @@ struct IBlockPath
   }
 };
 
-void IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
+bool IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
                            const IEngineBlockInfo& info) noexcept
 {
   const bool sideChain = BlockSideChainOn();
@@ -937,11 +972,13 @@ void IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
   if (kernels == nullptr || nFrames < kMinBlockPathFrames || !KernelCanRun(mBankL, mBankR))
   {
     RunReference(inputs, outputs, 0, nFrames, sideChain, info);
-    return;
+    return false;
   }
   IBlockPath path(*this, *kernels, inputs, outputs, sideChain, info);
   const int reached = path.Run(nFrames);
   mBlockPathFrames += static_cast<uint64_t>(reached);
-  if (reached < nFrames)
-    RunReference(inputs, outputs, reached, nFrames, sideChain, info);
+  if (reached == nFrames)
+    return true;
+  RunReference(inputs, outputs, reached, nFrames, sideChain, info);
+  return false;
 }

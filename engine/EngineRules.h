@@ -9,7 +9,8 @@
 namespace talvo_engine
 {
 
-template <typename T> inline T Relaxed(const std::atomic<T>& value) noexcept
+// A relaxed load of an atomic value or of a parameter copy.
+template <typename Atomic> inline auto Relaxed(const Atomic& value) noexcept
 {
   return value.load(std::memory_order_relaxed);
 }

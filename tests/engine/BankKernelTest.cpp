@@ -116,8 +116,8 @@ std::vector<std::array<double, 4>> Inputs(int n, std::mt19937_64& rng)
 
 } // namespace
 
-// Runs of every length a sub-block can have, one after the other (the state ring carries its phase
-// from run to run), against ICrossoverBank::ProcessSample with five bands on each bank.
+// Runs of every length a sub-block can have, one after the other (each takes up the state the last
+// one left), against ICrossoverBank::ProcessSample with five bands on each bank.
 TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
 {
   for (EEngineIsa isa : VectorIsas())
@@ -131,8 +131,6 @@ TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
       IBankPair lanes(ref);
       auto state = std::make_unique<IKernelState>();
       auto coeffs = std::make_unique<IKernelCoeffs>();
-      for (int& ph : state->phase)
-        ph = 2;
       LoadKernelState(*lanes.l, *lanes.r, *state);
       LoadKernelCoeffs(*lanes.l, *lanes.r, *coeffs);
       ASSERT_TRUE(KernelCanRun(*lanes.l, *lanes.r));
@@ -190,7 +188,6 @@ TEST(BankKernel, SectionsLeftIdleByARunKeepTheirState)
       job.coeffs = coeffs.get();
       job.in = reinterpret_cast<const double(*)[4]>(in.data());
       job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-      AlignKernelPhases(*state, job.nSections);
       kern->run(job);
       for (int i = 0; i < n; ++i)
       {
@@ -401,5 +398,56 @@ TEST(BankKernel, LanesHoldEveryRunningFilterOnce)
   {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), &bank->mAllPass[0].mLowPass), 0);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), &bank->mAllPass[0].mHighPass), 0);
+  }
+}
+
+// After a block only the kernels ran, the engine asks KernelLanesFinite instead of the whole banks:
+// it answers for each bank as HasFiniteState does wherever the kernels run (sections 0..3 of the
+// lane filters), and looks nowhere else.
+TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::mt19937_64 rng(12);
+  const IBankPair warm = WarmBanks(1, kFreqs, rng);
+  bool finiteL = false, finiteR = false;
+  KernelLanesFinite(*warm.l, *warm.r, finiteL, finiteR);
+  EXPECT_TRUE(finiteL);
+  EXPECT_TRUE(finiteR);
+
+  struct ICase
+  {
+    int lane; // -1: A0.LP of bank L, not a lane filter
+    int section;
+    int value; // 0 x1, 1 x2, 2 y1, 3 y2
+    double v;
+    bool seen; // the value lies where the kernels run
+  };
+  const ICase cases[] = {
+      {0, 0, 0, nan, true},    {3, 3, 3, -inf, true},  {7, 1, 2, inf, true},    {12, 2, 1, nan, true},
+      {24, 0, 3, nan, true},   {31, 3, 0, -inf, true}, {17, 2, 2, 1e308, true}, {9, 4, 0, nan, false},
+      {30, 15, 3, inf, false}, {-1, 0, 0, nan, false},
+  };
+  for (const ICase& c : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "lane " << c.lane << " section " << c.section << " value " << c.value
+                                    << " = " << c.v);
+    IBankPair b(warm);
+    ILinkwitzRileyFilter& f = c.lane < 0 ? b.l->mAllPass[0].mLowPass : KernelLaneFilter(*b.l, *b.r, c.lane);
+    IBiquad& s = f.mSections[c.section];
+    double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
+    *values[c.value] = c.v;
+    KernelLanesFinite(*b.l, *b.r, finiteL, finiteR);
+    if (c.seen)
+    {
+      EXPECT_EQ(finiteL, b.l->HasFiniteState());
+      EXPECT_EQ(finiteR, b.r->HasFiniteState());
+    }
+    else
+    {
+      EXPECT_TRUE(finiteL);
+      EXPECT_TRUE(finiteR);
+    }
+    EXPECT_EQ(finiteL && finiteR, std::isfinite(c.v) || !c.seen);
   }
 }

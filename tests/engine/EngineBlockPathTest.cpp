@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -387,6 +388,152 @@ TEST(EngineBlockPath, ChangesFromAnotherThreadTakeEffectAtTheFrameThatReadsThem)
     EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
     EXPECT_GE(blocksChangedInside, 40);
     EXPECT_GT(fast.engine->mBlockPathFrames, 0u);
+  }
+}
+
+// Every copy counts each store once, whichever way it is written, and only stores count.
+TEST(EngineBlockPath, EveryCopyCountsItsStores)
+{
+  auto e = std::make_unique<IEngine>();
+  struct ICase
+  {
+    const char* name;
+    std::function<void(IEngine&)> write;
+    std::function<void(IEngine&)> read;
+  };
+  std::vector<ICase> cases = {
+      {"bypass", [](IEngine& x) { x.mByPass = 1; }, [](IEngine& x) { (void)x.mByPass.load(); }},
+      {"volume", [](IEngine& x) { x.mOutputVolume.store(-3.0, std::memory_order_relaxed); },
+       [](IEngine& x) { (void)static_cast<double>(x.mOutputVolume); }},
+      {"processing mode", [](IEngine& x) { x.mProcessingMode = 3; }, nullptr},
+      {"slope", [](IEngine& x) { x.mFilterSlope.store(1); }, nullptr},
+      {"monitor mode", [](IEngine& x) { x.mMonitorMode = 2; }, nullptr},
+      {"placement", [](IEngine& x) { x.mMonitorPlacement = 1; }, nullptr},
+      {"swap", [](IEngine& x) { x.mSwapLeftRight = 1; }, nullptr},
+      {"side chain", [](IEngine& x) { x.mEnableSideChain = 1; }, nullptr},
+      {"side-chain monitor", [](IEngine& x) { x.mMonitorSideChain = 1; }, nullptr},
+      {"host bypass", [](IEngine& x) { x.mHostBypassed = true; }, nullptr},
+  };
+  for (int k = 0; k < kNumXOvers; ++k)
+    cases.push_back({"crossover", [k](IEngine& x) { x.mXOverFreq[k] = 1000.0 + k; },
+                     [k](IEngine& x) { (void)talvo_engine::Relaxed(x.mXOverFreq[k]); }});
+  for (int b = 0; b < kNumBands; ++b)
+  {
+    cases.push_back({"band gain", [b](IEngine& x) { x.mBandGain[b].store(0.0, std::memory_order_relaxed); },
+                     [b](IEngine& x) { (void)x.mBandGain[b].load(std::memory_order_relaxed); }});
+    cases.push_back({"route", [b](IEngine& x) { x.mCHRoute[b] = 4; }, nullptr});
+  }
+  for (const ICase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = e->mCopyChanges.load();
+    c.write(*e);
+    EXPECT_EQ(e->mCopyChanges.load(), before + 1);
+    if (c.read)
+    {
+      c.read(*e);
+      EXPECT_EQ(e->mCopyChanges.load(), before + 1);
+    }
+  }
+}
+
+// The copies change inside blocks, at frames known in advance: an engine whose host-bypass answer,
+// asked once per frame by both paths, writes copies that the reference reads before it within a
+// frame, so that both paths first see a write at the frame after it. Long runs of light frames lie
+// between the writes; every output and the whole state must be the same bits.
+TEST(EngineBlockPath, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsThem)
+{
+  struct IWritingEngine : IEngine
+  {
+    // Frame (counted across blocks) and the write made while it asks.
+    std::vector<std::pair<int64_t, std::function<void(IEngine&)>>> writes;
+    mutable int64_t asked = 0;
+    mutable size_t next = 0;
+    bool IsHostBypassed() const noexcept override
+    {
+      IEngine& self = const_cast<IWritingEngine&>(*this);
+      while (next < writes.size() && writes[next].first == asked)
+        writes[next++].second(self);
+      ++asked;
+      return false;
+    }
+  };
+  std::mt19937_64 rng(31);
+  std::vector<std::pair<int64_t, std::function<void(IEngine&)>>> writes;
+  int64_t frame = 0;
+  for (int w = 0; w < 400; ++w)
+  {
+    frame += 1 + static_cast<int64_t>(rng() % (w % 3 == 0 ? 40 : 900));
+    const int what = static_cast<int>(rng() % 8);
+    const int which = static_cast<int>(rng() % 5);
+    const double value = static_cast<double>(rng() % 1000);
+    std::function<void(IEngine&)> write;
+    switch (what)
+    {
+    case 0:
+    case 1:
+    case 2:
+      write = [which, value](IEngine& e) { e.mBandGain[which] = value < 500.0 ? 0.0 : 1.0; };
+      break;
+    case 3:
+      write = [which, value](IEngine& e) { e.mXOverFreq[which % 4] = 100.0 + 10.0 * value; };
+      break;
+    case 4:
+      write = [value](IEngine& e) { e.mFilterSlope = value < 500.0 ? 0 : 1; };
+      break;
+    case 5:
+      write = [value](IEngine& e) { e.mMonitorSideChain = value < 500.0 ? 0 : 1; };
+      break;
+    case 6:
+      // The same value again: counted, and changes nothing.
+      write = [which](IEngine& e) { e.mBandGain[which] = e.mBandGain[which].load(); };
+      break;
+    default:
+      write = [which](IEngine& e) { e.mXOverFreq[which % 4] = e.mXOverFreq[which % 4].load(); };
+      break;
+    }
+    writes.emplace_back(frame, write);
+  }
+
+  for (EEngineIsa isa : VectorIsas())
+  {
+    SCOPED_TRACE(EngineIsaName(isa));
+    IWritingEngine* engines[2];
+    IEngineRig fast(isa), ref(kEnginePlain);
+    for (int r = 0; r < 2; ++r)
+    {
+      IEngineRig& rig = r == 0 ? fast : ref;
+      auto e = std::make_unique<IWritingEngine>();
+      e->mSampleRateCache = 48000.0;
+      e->SetUpEngine();
+      EXPECT_TRUE(e->SelectEngineIsa(r == 0 ? isa : kEnginePlain));
+      e->writes = writes;
+      engines[r] = e.get();
+      rig.engine = std::move(e);
+    }
+    std::mt19937_64 blocks(8);
+    int64_t done = 0;
+    for (int block = 0; done < frame + 100; ++block)
+    {
+      const int n = 8 + static_cast<int>(blocks() % 1500);
+      for (IEngineRig* r : {&fast, &ref})
+        r->Frames(n);
+      FillInput(fast.in, n, blocks);
+      ref.in = fast.in;
+      IEngineBlockInfo info;
+      fast.Run(n, info);
+      ref.Run(n, info);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(BitsOf(fast.out[static_cast<size_t>(c)][static_cast<size_t>(i)]),
+                    BitsOf(ref.out[static_cast<size_t>(c)][static_cast<size_t>(i)]))
+              << "block " << block << " output " << c << " frame " << done + i;
+      ASSERT_EQ(engines[0]->asked, engines[1]->asked) << "block " << block;
+      done += n;
+    }
+    EXPECT_EQ(engines[0]->next, writes.size());
+    EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
+    EXPECT_EQ(fast.engine->mBlockPathFrames, static_cast<uint64_t>(done));
   }
 }
 

@@ -64,8 +64,13 @@ struct ChannelBuffers
   size_t size() const { return data.size(); }
 };
 
-// A parameter copy set directly, as the parameter handler would store it.
+// A parameter copy (or another shared value) set directly, as the parameter handler would store it.
 template <typename T, typename V> void Store(std::atomic<T>& a, V v)
+{
+  a.store(static_cast<T>(v), std::memory_order_relaxed);
+}
+
+template <typename T, typename V> void Store(IParamCopy<T>& a, V v)
 {
   a.store(static_cast<T>(v), std::memory_order_relaxed);
 }

@@ -1,0 +1,275 @@
+#pragma once
+
+// The per-frame vector work around the bank kernel, written once for both instruction sets: the
+// mix of a run of frames with the same choices (processing modes 0..4, settled bypass, multichannel)
+// and the inputs of a run of frames. Included only by the kernel files, after <immintrin.h>, each
+// compiled for its own instruction set; everything here is a template on that file's vector type
+// (IVec: W lanes of double, a lane mask, loads, stores and lane moves) inside an unnamed namespace,
+// so no copy of it is shared with code that runs on every machine.
+//
+// Every value is the reference's expression with its operands in their places (the build never
+// fuses a multiply and an add), one frame per lane.
+
+#include "engine/BankKernel.h"
+
+namespace
+{
+namespace mix
+{
+
+template <class IVec> struct IMonitored
+{
+  typename IVec::V left, right;
+};
+
+// ApplyMonitor on W frames of one mode and placement.
+template <class IVec>
+inline IMonitored<IVec> Monitor(int monitorMode, int placement, typename IVec::V l, typename IVec::V r)
+{
+  using V = typename IVec::V;
+  const V zero = IVec::Zero();
+  const V half = IVec::Set1(0.5);
+  switch (monitorMode)
+  {
+  case 1: // left
+    if (placement == 1)
+      return {l, l};
+    if (placement == 3)
+      return {zero, l};
+    return {l, zero};
+  case 2: // right
+    if (placement == 1)
+      return {r, r};
+    if (placement == 2)
+      return {r, zero};
+    return {zero, r};
+  case 3: // mid
+  {
+    const V v = IVec::Mul(IVec::Add(r, l), half);
+    if (placement == 2)
+      return {v, zero};
+    if (placement == 3)
+      return {zero, v};
+    return {v, v};
+  }
+  case 4: // side
+  {
+    const V v = IVec::Mul(IVec::Sub(l, r), half);
+    if (placement == 1)
+      return {v, v};
+    if (placement == 2)
+      return {v, zero};
+    if (placement == 3)
+      return {zero, v};
+    return {v, IVec::Negate(v)};
+  }
+  default:
+    return {l, r};
+  }
+}
+
+template <class IVec> inline typename IVec::V Weighted(const typename IVec::V* g, const typename IVec::V* b)
+{
+  typename IVec::V v = IVec::Mul(g[0], b[0]);
+  for (int i = 1; i < 5; ++i)
+    v = IVec::Add(v, IVec::Mul(g[i], b[i]));
+  return v;
+}
+
+template <class IVec> inline typename IVec::V Unweighted(const typename IVec::V* b)
+{
+  typename IVec::V v = b[0];
+  for (int i = 1; i < 5; ++i)
+    v = IVec::Add(v, b[i]);
+  return v;
+}
+
+// W frames' bands: bank L LF LMF MF HMF HF = DL0 DL1 (E0 + E1) DL2 DL3, bank R DR0 DR1 (E2 + E3) DR2
+// DR3 (rows past the run are read and their lanes dropped).
+template <class IVec>
+inline void Bands(const double (*rows)[kKernelBandValues], typename IVec::V* bandL, typename IVec::V* bandR)
+{
+  typename IVec::V v[kKernelBandValues];
+  IVec::Transpose(rows, v);
+  bandL[0] = v[0];
+  bandL[1] = v[1];
+  bandL[2] = IVec::Add(v[8], v[9]);
+  bandL[3] = v[2];
+  bandL[4] = v[3];
+  bandR[0] = v[4];
+  bandR[1] = v[5];
+  bandR[2] = IVec::Add(v[10], v[11]);
+  bandR[3] = v[6];
+  bandR[4] = v[7];
+}
+
+// Processing modes 0..4 or settled bypass. The per-frame arrays are read W frames at a time, past
+// the run's end too (the engine's arrays have room); the outputs are written for the run only.
+template <class IVec> void Mix(const IMixJob& job)
+{
+  using V = typename IVec::V;
+  constexpr int W = IVec::kWidth;
+  const V one = IVec::Set1(1.0);
+  const V gain = IVec::Set1(job.gain);
+  for (int f = 0; f < job.nFrames; f += W)
+  {
+    const auto mask = IVec::FirstLanes(job.nFrames - f);
+    const V xL = IVec::Load(job.xL + f);
+    const V xR = IVec::Load(job.xR + f);
+    V yL, yR;
+    if (job.bypassed)
+    {
+      yL = xL;
+      yR = xR;
+    }
+    else
+    {
+      V bandL[5], bandR[5], g[5];
+      Bands<IVec>(job.bands + f, bandL, bandR);
+      for (int b = 0; b < 5; ++b)
+        g[b] = IVec::Load(job.g[b] + f);
+      switch (job.mode)
+      {
+      case 1:
+        yL = Weighted<IVec>(g, bandL);
+        yR = Unweighted<IVec>(bandR);
+        break;
+      case 2:
+        yL = Unweighted<IVec>(bandL);
+        yR = Weighted<IVec>(g, bandR);
+        break;
+      case 3:
+      {
+        const V mid = Weighted<IVec>(g, bandL);
+        const V side = Unweighted<IVec>(bandR);
+        yL = IVec::Add(mid, side);
+        yR = IVec::Sub(mid, side);
+        break;
+      }
+      case 4:
+      {
+        const V mid = Unweighted<IVec>(bandL);
+        const V side = Weighted<IVec>(g, bandR);
+        yL = IVec::Add(mid, side);
+        yR = IVec::Sub(mid, side);
+        break;
+      }
+      default:
+        yL = Weighted<IVec>(g, bandL);
+        yR = Weighted<IVec>(g, bandR);
+        break;
+      }
+      const V su = IVec::Load(job.su + f);
+      const V notSu = IVec::Sub(one, su);
+      yL = IVec::Add(IVec::Mul(notSu, yL), IVec::Mul(su, xL));
+      yR = IVec::Add(IVec::Mul(notSu, yR), IVec::Mul(su, xR));
+      if (job.transit)
+      {
+        const V sb = IVec::Load(job.sb + f);
+        const V notSb = IVec::Sub(one, sb);
+        yL = IVec::Add(IVec::Mul(notSb, yL), IVec::Mul(sb, xL));
+        yR = IVec::Add(IVec::Mul(notSb, yR), IVec::Mul(sb, xR));
+      }
+    }
+    IMonitored<IVec> m = Monitor<IVec>(job.monitorMode, job.placement, yL, yR);
+    if (job.swap)
+    {
+      const V left = m.left;
+      m.left = m.right;
+      m.right = left;
+    }
+    const V dim = IVec::Load(job.dim + f);
+    IVec::Store(job.outL + f, IVec::Mul(IVec::Mul(m.left, dim), gain), mask);
+    if (job.outR)
+      IVec::Store(job.outR + f, IVec::Mul(IVec::Mul(m.right, dim), gain), mask);
+  }
+}
+
+// Processing mode 5: each band onto its pair (a route outside 0..4 drops the band), in band order
+// from 0.0, as the reference sums them.
+template <class IVec> void MixMulti(const IMultiMixJob& job)
+{
+  using V = typename IVec::V;
+  constexpr int W = IVec::kWidth;
+  constexpr int kPairs = 5;
+  const V one = IVec::Set1(1.0);
+  const V gain = IVec::Set1(job.gain);
+  for (int f = 0; f < job.nFrames; f += W)
+  {
+    const auto mask = IVec::FirstLanes(job.nFrames - f);
+    V bandL[5], bandR[5];
+    Bands<IVec>(job.bands + f, bandL, bandR);
+    V pairL[kPairs], pairR[kPairs];
+    for (int q = 0; q < kPairs; ++q)
+      pairL[q] = pairR[q] = IVec::Zero();
+    for (int b = 0; b < 5; ++b)
+    {
+      const int route = job.route[b];
+      if (route >= 0 && route < kPairs)
+      {
+        const V g = IVec::Load(job.g[b] + f);
+        pairL[route] = IVec::Add(pairL[route], IVec::Mul(g, bandL[b]));
+        pairR[route] = IVec::Add(pairR[route], IVec::Mul(g, bandR[b]));
+      }
+    }
+    if (job.transit)
+    {
+      const V sb = IVec::Load(job.sb + f);
+      const V notSb = IVec::Sub(one, sb);
+      pairL[0] = IVec::Add(IVec::Mul(pairL[0], notSb), IVec::Mul(sb, IVec::Load(job.xL + f)));
+      pairR[0] = IVec::Add(IVec::Mul(pairR[0], notSb), IVec::Mul(sb, IVec::Load(job.xR + f)));
+      for (int q = 1; q < kPairs; ++q)
+      {
+        pairL[q] = IVec::Mul(pairL[q], notSb);
+        pairR[q] = IVec::Mul(pairR[q], notSb);
+      }
+    }
+    const V dim = IVec::Load(job.dim + f);
+    for (int q = 0; q < kPairs; ++q)
+    {
+      const IMonitored<IVec> m = Monitor<IVec>(job.monitorMode, job.placement, pairL[q], pairR[q]);
+      if (job.out[2 * q])
+        IVec::Store(job.out[2 * q] + f, IVec::Mul(IVec::Mul(m.left, dim), gain), mask);
+      if (job.out[2 * q + 1])
+        IVec::Store(job.out[2 * q + 1] + f, IVec::Mul(IVec::Mul(m.right, dim), gain), mask);
+    }
+  }
+}
+
+// A run of light frames; the host's buffers are read for the run's frames only.
+template <class IVec> void Light(const ILightJob& job)
+{
+  using V = typename IVec::V;
+  constexpr int W = IVec::kWidth;
+  const V half = IVec::Set1(0.5);
+  for (int f = 0; f < job.nFrames; f += W)
+  {
+    const int n = job.nFrames - f;
+    const auto mask = IVec::FirstLanes(n);
+    V xL, xR;
+    if (job.sideChain)
+    {
+      xL = IVec::FiniteOrZero(IVec::Load(job.sideL + f, mask));
+      xR = IVec::FiniteOrZero(IVec::Load(job.sideR + f, mask));
+    }
+    else
+    {
+      xL = IVec::FiniteOrZero(IVec::Load(job.mainL + f, mask));
+      xR = IVec::FiniteOrZero(IVec::Load(job.mainR + f, mask));
+    }
+    if (!job.twoChannel)
+      xL = xR = IVec::Mul(IVec::Add(xL, xR), half);
+    IVec::Store(job.xL + f, xL, mask);
+    IVec::Store(job.xR + f, xR, mask);
+    if (job.midSide)
+      IVec::StoreBankInputs(job.bankIn + f, IVec::Mul(IVec::Add(xR, xL), half),
+                            IVec::Mul(IVec::Sub(xL, xR), half), n);
+    else
+      IVec::StoreBankInputs(job.bankIn + f, xL, xR, n);
+    for (int r = 0; r < job.nRepeats; ++r)
+      IVec::Store(job.repeat[r] + f, IVec::Set1(job.repeatValue[r]), mask);
+  }
+}
+
+} // namespace mix
+} // namespace
