@@ -74,17 +74,6 @@ int ScannedDepth(const std::string& text)
   return -1;
 }
 
-IStateChunk ChunkOf(const std::string& text)
-{
-  IStateChunk chunk;
-  int start = 0;
-  IExtSerializer::AppendHeader(chunk, start);
-  chunk.PutU32(static_cast<uint32_t>(text.size()));
-  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
-  IExtSerializer::CompleteSizes(chunk, start);
-  return chunk;
-}
-
 // Whether plug applied the state in chunk (not merely stepped over it).
 bool Applies(TALVO& plug, const IStateChunk& chunk)
 {

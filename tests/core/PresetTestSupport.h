@@ -87,6 +87,18 @@ inline std::string ReadFile(const std::string& path)
   return text;
 }
 
+// A state chunk in the saved layout around text, with the sizes the writer would give.
+inline iplug::IStateChunk ChunkOf(const std::string& text)
+{
+  iplug::IStateChunk chunk;
+  int start = 0;
+  IExtSerializer::AppendHeader(chunk, start);
+  chunk.PutU32(static_cast<uint32_t>(text.size()));
+  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+  IExtSerializer::CompleteSizes(chunk, start);
+  return chunk;
+}
+
 inline std::string ChunkBytes(const iplug::IStateChunk& chunk, int from = 0)
 {
   if (from >= chunk.Size())

@@ -23,18 +23,6 @@ uint32_t WordAt(const IStateChunk& chunk, int pos)
   return word;
 }
 
-// A chunk in the saved layout around text, with the sizes the writer would give.
-IStateChunk ChunkOf(const std::string& text)
-{
-  IStateChunk chunk;
-  int start = 0;
-  IExtSerializer::AppendHeader(chunk, start);
-  chunk.PutU32(static_cast<uint32_t>(text.size()));
-  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
-  IExtSerializer::CompleteSizes(chunk, start);
-  return chunk;
-}
-
 // Records the handler calls that a restore makes, then lets the plug-in handle them.
 class RecordingTalvo : public TALVO
 {

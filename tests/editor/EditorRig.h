@@ -3,6 +3,7 @@
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "tests/support/HostRecorder.h"
+#include "tests/support/HostThread.h"
 #include "tests/support/TestResources.h"
 
 #include <functional>
@@ -176,14 +177,7 @@ public:
   // stored, handed to the controls, then the handler runs.
   void HostSetsOnItsThread(int paramIdx, double value)
   {
-    std::thread hostThread(
-        [this, paramIdx, value]
-        {
-          plug.GetParam(paramIdx)->Set(value);
-          plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, iplug::kSourceHost, -1);
-        });
-    hostThread.join();
+    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
   }
 
   std::vector<double> Gains() const

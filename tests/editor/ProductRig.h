@@ -4,6 +4,7 @@
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
 #include "tests/support/HostRecorder.h"
+#include "tests/support/HostThread.h"
 #include "tests/support/TestResources.h"
 
 #include <cairo.h>
@@ -128,14 +129,7 @@ public:
   // that brings the deferred editor steps to the main thread.
   void HostSets(int paramIdx, double value)
   {
-    std::thread hostThread(
-        [this, paramIdx, value]
-        {
-          plug.GetParam(paramIdx)->Set(value);
-          plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, iplug::kSourceHost, -1);
-        });
-    hostThread.join();
+    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
     plug.OnTimerTick();
   }
 
