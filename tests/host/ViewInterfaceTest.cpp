@@ -5,7 +5,7 @@
 #include "tests/support/TestDataHome.h"
 
 #include "host/PluginBundle.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "kit/IPlugPaths.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 

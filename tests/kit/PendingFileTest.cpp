@@ -1,6 +1,7 @@
 // Files put in place whole: the new bytes or the old file, never a part, and no stray file.
 
 #include "kit/PendingFile.h"
+#include "tests/support/ScopedProcessState.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -48,15 +49,7 @@ mode_t Mode(const std::string& path)
   return info.st_mode & 07777;
 }
 
-class ScopedUmask
-{
-public:
-  explicit ScopedUmask(mode_t mask) : mOld(umask(mask)) {}
-  ~ScopedUmask() { umask(mOld); }
-
-private:
-  mode_t mOld;
-};
+using talvo_test::ScopedUmask;
 } // namespace
 
 TEST(PendingFile, CommitReplacesTheFileWholeAndLeavesNothingElse)

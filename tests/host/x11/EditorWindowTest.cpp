@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
-#include "tests/support/XPixel.h"
+#include "tests/support/XTools.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -126,13 +126,7 @@ struct Person
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XSync(dpy, False);
   }
-  void Key(KeySym sym)
-  {
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XSync(dpy, False);
-  }
+  void Key(KeySym sym) { talvo_test::XTapKey(dpy, sym); }
   // What a window manager sends when the person closes the window.
   void Close(Window w)
   {

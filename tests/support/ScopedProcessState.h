@@ -1,7 +1,11 @@
 #pragma once
 
+// Process-wide settings a test changes for one scope: an environment variable, the file-creation
+// mask.
+
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace talvo_test
 {
@@ -34,5 +38,18 @@ private:
   std::string mName;
   std::string mOld;
   bool mHadValue = false;
+};
+
+// Sets the process's file-creation mask for one scope and puts the old one back after.
+class ScopedUmask
+{
+public:
+  explicit ScopedUmask(mode_t mask) : mOld(umask(mask)) {}
+  ~ScopedUmask() { umask(mOld); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+  mode_t mOld;
 };
 } // namespace talvo_test

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdint>
 
@@ -19,5 +20,15 @@ inline uint32_t XPixelAt(Display* dpy, Window w, int x, int y)
   const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
   XDestroyImage(image);
   return p;
+}
+
+// Presses and releases the key that types sym, as a person's keyboard would, and waits until the
+// display server has the events.
+inline void XTapKey(Display* dpy, KeySym sym)
+{
+  const KeyCode code = XKeysymToKeycode(dpy, sym);
+  XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+  XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  XSync(dpy, False);
 }
 } // namespace talvo_test
