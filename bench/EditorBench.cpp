@@ -6,7 +6,7 @@
 #include "core/TALVO.h"
 #include "kit/IGraphicsLinux.h"
 // Instances made here use a private data folder, never the user's.
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,56 +11,34 @@
 
 #include "CoreClock.h"
 #include "core/TALVO.h"
-// Instances made here use a private data folder, never the user's.
-#include "tests/core/TestDataHome.h"
+// Instances made here use a private data folder, never the user's (the rig sees to it).
+#include "tests/support/TalvoRig.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace
 {
 constexpr int kFrames = 512;
 constexpr double kRate = 48000.0;
 
-struct Rig
+// The tests' rig, at the benchmark's rate and block size under "Reaper", 2 inputs and nOut outputs
+// connected, noise on every input.
+struct Rig : talvo_test::TalvoRig
 {
-  std::unique_ptr<TALVO> plug;
-  std::vector<std::vector<double>> in, out;
-  std::vector<double*> inPtr, outPtr;
-
-  explicit Rig(int nOut)
+  explicit Rig(int nOut) : TalvoRig(kRate, kFrames)
   {
-    plug = std::make_unique<TALVO>(MakeTALVOInstanceInfo());
-    plug->SetHost("Reaper", 0);
-    plug->SetSampleRate(kRate);
-    plug->SetBlockSize(kFrames);
-    plug->OnReset();
-    if (nOut > 2)
-      plug->SetChannelListSize(kOutput, nOut);
-    plug->SetChannelConnections(kInput, 0, 2, true);
-    plug->SetChannelConnections(kOutput, 0, nOut, true);
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<double> noise(-0.5, 0.5);
-    in.assign(plug->MaxNChannels(kInput), std::vector<double>(kFrames));
-    out.assign(plug->MaxNChannels(kOutput), std::vector<double>(kFrames));
-    for (auto& ch : in)
-      for (double& v : ch)
-        v = noise(gen);
-    for (auto& ch : in)
-      inPtr.push_back(ch.data());
-    for (auto& ch : out)
-      outPtr.push_back(ch.data());
+    IdentifyHost("Reaper");
+    SetLayout(2, nOut, nOut);
+    NoiseIn(1);
     // One band muted, so the bands are really weighted and summed (no all-bands-open shortcut).
     plug->mBandGain[kBandMF].store(0.0, std::memory_order_relaxed);
   }
 
   void Run()
   {
-    static_cast<IPlugProcessor&>(*plug).ProcessBlock(inPtr.data(), outPtr.data(), kFrames);
+    TalvoRig::Run();
     benchmark::DoNotOptimize(out[0][kFrames - 1]);
   }
 };

@@ -1,9 +1,9 @@
 #include "core/AUFactory.h"
 
-#include "kit/IPlugAUView.h"
-
 #include <cstdlib>
 #include <new>
+
+using namespace iplug;
 
 namespace
 {
@@ -69,57 +69,7 @@ TalvoStatus AUFactory::Close(void* self)
 
 TalvoMethod AUFactory::Lookup(int selector)
 {
-  using iplug::IPlugAUMethods;
-  using iplug::IPlugAUViewMethods;
-  switch (selector)
-  {
-  case kTalvoInitializeSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::Initialize);
-  case kTalvoUninitializeSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::Uninitialize);
-  case kTalvoGetPropertyInfoSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::GetPropertyInfo);
-  case kTalvoGetPropertySelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::GetProperty);
-  case kTalvoSetPropertySelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::SetProperty);
-  case kTalvoGetParameterSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::GetParameter);
-  case kTalvoSetParameterSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::SetParameter);
-  case kTalvoResetSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::Reset);
-  case kTalvoAddPropertyListenerSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::AddPropertyListener);
-  case kTalvoRemovePropertyListenerSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::RemovePropertyListener);
-  case kTalvoRenderSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::Render);
-  case kTalvoAddRenderNotifySelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::AddRenderNotify);
-  case kTalvoRemoveRenderNotifySelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::RemoveRenderNotify);
-  case kTalvoScheduleParametersSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::ScheduleParameters);
-  case kTalvoRemovePropertyListenerWithUserDataSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUMethods::RemovePropertyListenerWithUserData);
-  case kTalvoIdleSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::Idle);
-  case kTalvoOpenViewSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::OpenView);
-  case kTalvoCloseViewSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::CloseView);
-  case kTalvoGetViewSizeSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::GetViewSize);
-  case kTalvoViewEventSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::ViewEvent);
-  case kTalvoReadViewPixelsSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::ReadViewPixels);
-  case kTalvoFindViewMenuItemSelect:
-    return reinterpret_cast<TalvoMethod>(&IPlugAUViewMethods::FindViewMenuItem);
-  default:
-    return nullptr;
-  }
+  return iplug::IPlugAU::LookupMethod(selector);
 }
 
 TALVO* AUFactory::Construct(void* memory, TalvoComponentInstance instance)

@@ -28,8 +28,9 @@ static_assert(alignof(TALVO) <= alignof(std::max_align_t) &&
 static_assert(sizeof(AUFactoryBlock) == kTalvoInstanceStorageOffset + sizeof(TALVO),
               "no padding after the storage");
 
-// What the plug-in interface's four words and the construct and destruct words point to. The host
-// calls them on its own thread, one instance at a time per block.
+// What the plug-in interface's four words and the construct and destruct words point to.
+// [host-thread: open or close] The host calls them on its own thread, one instance at a time per
+// block; Lookup on any thread.
 struct AUFactory
 {
   // Constructs the instance in the block's storage through the block's construct word, gives the
@@ -38,7 +39,8 @@ struct AUFactory
   static TalvoStatus Open(void* self, TalvoComponentInstance instance);
   // Destroys the instance through the block's destruct word and frees the block; 0.
   static TalvoStatus Close(void* self);
-  // The kit's handler for an Audio Unit selector, null for any other (MIDI selectors included).
+  // [any-thread] The kit's handler for an Audio Unit selector, null for any other (MIDI selectors
+  // included).
   static TalvoMethod Lookup(int selector);
   // MakePlug(memory); the handle is not used here.
   static TALVO* Construct(void* memory, TalvoComponentInstance instance);
@@ -46,18 +48,18 @@ struct AUFactory
   static void Destruct(void* memory);
 };
 
-// Host's open thread: a TALVO made with new (memory null) or constructed in memory. When
+// [host-thread: open] A TALVO made with new (memory null) or constructed in memory. When
 // construction throws, what was allocated here is freed (never the memory given) and the
 // exception passes on.
 TALVO* MakePlug(void* memory);
 
 extern "C"
 {
-  // The Component Manager entry: passes both arguments to the kit's dispatcher, whose open
-  // selector creates the instance with MakePlug(null). Host's thread of the request.
+  // [host-thread: request] The Component Manager entry: passes both arguments to the kit's
+  // dispatcher, whose open selector creates the instance with MakePlug(null).
   __attribute__((visibility("default"))) TalvoStatus TALVO_Entry(TalvoComponentParameters* params,
                                                                  void* storage);
-  // The factory: a new block (C allocator) with its header filled and its storage untouched, as the
-  // host's plug-in interface; null when the block cannot be allocated. Host's thread.
+  // [host-thread: open] The factory: a new block (C allocator) with its header filled and its
+  // storage untouched, as the host's plug-in interface; null when the block cannot be allocated.
   __attribute__((visibility("default"))) void* TALVO_Factory(const void* description);
 }

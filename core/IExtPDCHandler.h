@@ -9,7 +9,7 @@
 class IExtPDCHandler
 {
 public:
-  // Any thread (main, audio under the engine lock, reset, parameter): reports samples to the host,
+  // [any-thread] Main, audio under the engine lock, reset, parameter: reports samples to the host,
   // or drops the report while the kit has not identified the host yet (a host that has not
   // initialised the plug-in has no listener for it).
   void SetHostLatency(iplug::IPlugAU* plug, int samples);

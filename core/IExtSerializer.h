@@ -13,7 +13,8 @@
 //  24  1 (version)   28  L       32  the L bytes of text, then one byte 0 when L is odd
 //
 // A mixin without state or virtual operations; each operation takes the plug-in it works on.
-// Threads: the host's state thread (normally main), or the constructing thread; no lock is taken.
+// [host-thread: state or open] Every operation: the host's state thread (normally main), or the
+// constructing thread; no lock is taken.
 class IExtSerializer
 {
 public:

@@ -7,8 +7,8 @@
 // bytes of the document's text (no terminating NUL). A mixin without state or virtual
 // operations; each operation takes the plug-in it works on.
 //
-// Threads: the host's state thread (normally main), or the constructing thread for the preset
-// slots. Values are read and set atomically; no lock is taken.
+// [host-thread: state or open] Every operation: the host's state thread (normally main), or the
+// constructing thread for the preset slots. Values are read and set atomically; no lock is taken.
 class IXMLParameters
 {
 public:

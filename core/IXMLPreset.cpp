@@ -2,17 +2,11 @@
 
 #include "core/PresetDocument.h"
 #include "core/XmlText.h"
+#include "kit/PendingFile.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <tinyxml.h>
 
@@ -25,55 +19,6 @@ WDL_String DefaultPresetPath(const WDL_String& folder)
   WDL_String path(folder.Get());
   path.Append(kDefaultPresetFile);
   return path;
-}
-
-// A new file next to path that no one else uses: path + ".tmp-<pid>-<n>". The permission bits
-// are those an ordinary create would give (0666 under the process's file-creation mask), or
-// those of the file being replaced.
-int CreateSiblingFile(const std::string& path, std::string& tempPath)
-{
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt)
-  {
-    tempPath = path + ".tmp-" + std::to_string(static_cast<long>(getpid())) + "-" +
-               std::to_string(counter.fetch_add(1, std::memory_order_relaxed));
-    const int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0)
-    {
-      struct stat old;
-      if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        fchmod(fd, old.st_mode & 07777);
-      return fd;
-    }
-    if (errno != EEXIST)
-      return -1;
-  }
-  return -1;
-}
-
-// Writes text to a sibling file, flushes it to the disk and renames it over path. On any error the
-// sibling is removed and path is left as it was.
-bool ReplaceFile(const std::string& path, const std::string& text)
-{
-  std::string tempPath;
-  const int fd = CreateSiblingFile(path, tempPath);
-  if (fd < 0)
-    return false;
-  FILE* file = fdopen(fd, "wb");
-  if (!file)
-  {
-    close(fd);
-    unlink(tempPath.c_str());
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
-  if (!ok)
-    unlink(tempPath.c_str());
-  return ok;
 }
 
 struct FileCloser
@@ -122,7 +67,8 @@ bool IXMLPreset::SavePresetFile(iplug::IPlugAU* plug, const WDL_String& path, co
   const std::string text = preset_document::Print(*plug, nullptr, presetName.Get());
   if (text.empty())
     return false;
-  return ReplaceFile(path.Get(), text);
+  std::string error;
+  return iplug::ReplaceFileContents(path.Get(), text.data(), text.size(), error);
 }
 
 bool IXMLPreset::SaveDefaultPreset(iplug::IPlugAU* plug, const WDL_String& folder)

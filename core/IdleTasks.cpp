@@ -3,6 +3,8 @@
 #include "kit/IGraphics.h"
 #include "kit/IGraphicsOverlays.h"
 
+using namespace iplug;
+
 namespace
 {
 constexpr const char* kUpdateCheckProduct = "TALVO";

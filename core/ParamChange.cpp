@@ -2,6 +2,8 @@
 
 #include "kit/IGraphics.h"
 
+using namespace iplug;
+
 namespace
 {
 // The hosts that hear a latency of 0 at once from the handler; the others hear it from the idle
@@ -273,12 +275,7 @@ void TALVO::ChangeBandSwitch(int paramIdx)
 void TALVO::RedesignBanks()
 {
   std::lock_guard<std::recursive_mutex> lock(mEngineMutex);
-  const uint32_t slope = static_cast<uint32_t>(mFilterSlope.load(std::memory_order_relaxed));
-  double f[kNumXOvers];
-  for (int i = 0; i < kNumXOvers; ++i)
-    f[i] = mXOverFreq[i].load(std::memory_order_relaxed);
-  mBankL.SetCrossoverFrequencies(slope, f[0], f[1], f[2], f[3], mSampleRateCache);
-  mBankR.SetCrossoverFrequencies(slope, f[0], f[1], f[2], f[3], mSampleRateCache);
+  RedesignEngineBanks();
 }
 
 void TALVO::RestartDimRamp()

@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <memory>
 
+using namespace iplug;
+
 namespace
 {
 void AddDisplayTexts(IParam* param, std::initializer_list<const char*> texts)

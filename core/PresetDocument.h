@@ -24,7 +24,7 @@ class TiXmlElement;
 //       </Preset>
 //   </PresetXMLTree>
 //
-// Any thread: the functions read or set parameter values atomically and take no lock.
+// [any-thread] Every function: the functions read or set parameter values atomically and take no lock.
 namespace preset_document
 {
 // The printed document (four spaces of indent per depth, a line feed after every line) for the

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace iplug;
+
 namespace
 {
 bool TakesIntegers(const IParam& param)

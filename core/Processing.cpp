@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace iplug;
+
 void TALVO::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   std::lock_guard<std::recursive_mutex> lock(mEngineMutex);

@@ -1,3 +1,5 @@
+// Kept on purpose: the plug-in only sets these objects up at load and releases them at exit, as tested.
+
 #include "core/StaticObjects.h"
 
 #include <cstdlib>

@@ -1,11 +1,18 @@
 #pragma once
 
+// Kept on purpose: the plug-in only sets these objects up at load and releases them at exit, as tested.
+
 #include <pthread.h>
 
+// [host-thread: load or exit] Every function: the library's loading and the process's exit run
+// them, tests on their main thread.
+//
 // Global objects of the plug-in core: three recursive mutexes and 34 heads of singly linked lists
 // of heap records that own heap texts. They are set up once when the library is loaded and
 // released at process exit, in the reverse order of their set-up. Nothing in the plug-in locks
-// the mutexes or adds records; the lists stay empty unless something fills them in between.
+// the mutexes or adds records; the lists stay empty unless something fills them in between. The
+// mutexes are recursive so that a user of the lists that holds one may take it again on the same
+// thread (a walk that calls back into code locking the same list) without deadlocking itself.
 //
 // A record is a block of 8-byte words from the C allocator, and so is each text it owns. Only the
 // words below are used:

@@ -2,6 +2,8 @@
 
 #include <new>
 
+using namespace iplug;
+
 IPlugConfig MakeTALVOConfig()
 {
   IPlugConfig c;

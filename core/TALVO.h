@@ -21,8 +21,6 @@
 #include <type_traits>
 #include <vector>
 
-using namespace iplug;
-
 // The host parameters, in the order of the host's list.
 enum EParams
 {
@@ -108,17 +106,17 @@ constexpr const char* kMakerWebServer = TALVO_WEB_SERVER;
 constexpr const char* kVersionCheckAddressFormat =
     TALVO_WEB_SERVER "/productversioncheck?product=%s&version=%s";
 
-// Any thread: the configuration handed to the kit, and the instance information the component
+// [any-thread] The configuration handed to the kit, and the instance information the component
 // entry passes.
-IPlugConfig MakeTALVOConfig();
-IPlugInstanceInfo MakeTALVOInstanceInfo();
+iplug::IPlugConfig MakeTALVOConfig();
+iplug::IPlugInstanceInfo MakeTALVOInstanceInfo();
 
 namespace iplug
 {
 class IGraphics;
 }
 
-// Main thread: a new editor context on this platform (IGraphicsLinux) for delegate, width x height
+// [main-thread] A new editor context on this platform (IGraphicsLinux) for delegate, width x height
 // logical units at fps and scale, finding its bitmaps and fonts in the bundle's resources
 // ("Resources/TALVO" beside the bundle). The caller owns it. Nothing in the plug-in calls it: the
 // plug-in's own make-graphics function does the same with its own values.
@@ -133,8 +131,12 @@ iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int
 // OnReset holds it for its whole run. The parameter copies and band gains are single atomic
 // values, written at any time with one relaxed store and read afresh by the engine every sample,
 // so a change takes effect at the next sample. mEngineMutex guards the banks, the smoothers, the
-// dim ramp and the two caches; take it (recursive) around any change to them from outside the
-// engine.
+// dim ramp and the two caches; take it around any change to them from outside the engine.
+//
+// The lock is recursive because a thread may take it again while it holds it: ProcessBlock holds
+// it while SetHostLatency tells the host's listeners, which may set a parameter on that same
+// thread (the handler then takes it for a redesign or a dim restart), and code that holds it
+// around several engine steps may call one that takes it itself.
 class TALVO : public iplug::IPlugAU,
               public IEngine,
               private IMPlugPaths,
@@ -144,50 +146,50 @@ class TALVO : public iplug::IPlugAU,
               public IExtSerializer
 {
 public:
-  // Host's open thread.
-  explicit TALVO(const IPlugInstanceInfo& info);
-  // Host's close thread, after every other thread has left the instance.
+  // [host-thread: open]
+  explicit TALVO(const iplug::IPlugInstanceInfo& info);
+  // [host-thread: close] After every other thread has left the instance.
   ~TALVO() override;
 
-  // Audio thread: one render block (the kit reaches it through the IPlugProcessor base).
+  // [audio-thread] One render block (the kit reaches it through the IPlugProcessor base).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  // Reset thread: follows a new sample rate or block size (under the engine lock).
+  // [host-thread: reset] Follows a new sample rate or block size (under the engine lock).
   void OnReset() override;
-  // Any thread: the kit's bus names, unchanged.
-  void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
+  // [any-thread] The kit's bus names, unchanged.
+  void BusName(iplug::EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
 
-  // Audio thread, called by ProcessBlock with the engine lock held: the engine on one block (the
+  // [audio-thread] Called by ProcessBlock with the engine lock held: the engine on one block (the
   // block path where this machine has its kernels, the per-sample reference otherwise).
   void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
                       int nOutputsConnected) noexcept;
-  // Audio thread: the kit's bypass, which the host switches.
+  // [audio-thread] The kit's bypass, which the host switches.
   bool IsHostBypassed() const noexcept override { return IsBypassed(); }
 
-  // Construction only: engine set-up for mSampleRateCache (clears and designs the banks, zeroes
-  // the smoothers, sets up the dim ramp).
+  // [host-thread: open] Construction only: engine set-up for mSampleRateCache (clears and designs the banks,
+  // zeroes the smoothers, sets up the dim ramp).
   void InitDSP();
-  // Reset thread, engine lock held: new coefficients and designs for mSampleRateCache.
+  // [host-thread: reset] Engine lock held: new coefficients and designs for mSampleRateCache.
   void UpdateDSPSettings();
-  // Any thread: the parameter copies the engine reads back to their defaults (not the side-chain
+  // [any-thread] The parameter copies the engine reads back to their defaults (not the side-chain
   // switches).
   void SetDSPDefaults();
-  // Any thread: band gains from the mute and solo copies (a solo anywhere wins over every mute).
+  // [any-thread] Band gains from the mute and solo copies (a solo anywhere wins over every mute).
   void UpdateBandGains();
-  // Any thread: where the dim ramp should head for the current dim copies: 10^(dB/20) while dim is
+  // [any-thread] Where the dim ramp should head for the current dim copies: 10^(dB/20) while dim is
   // on (0.0 at -144 dB and below), 1.0 while it is off. The caller hands it to
   // mDimRamp.SetTarget under the engine lock.
   double DimRampTarget() const;
 
-  // Construction only: the 34 host parameters and "Fixed GUI Scale".
+  // [host-thread: open] Construction only: the 34 host parameters and "Fixed GUI Scale".
   void InitParameters();
 
-  // The host's state thread, or the constructing thread: the state is the preset document of
+  // [host-thread: state or open] The state is the preset document of
   // the current values in a RIFF-style chunk (IExtSerializer).
-  bool SerializeState(IStateChunk& chunk) const override;
-  int UnserializeState(const IStateChunk& chunk, int startPos) override;
+  bool SerializeState(iplug::IStateChunk& chunk) const override;
+  int UnserializeState(const iplug::IStateChunk& chunk, int startPos) override;
 
-  // Preset lists and slots. Constructing thread (and the destructor for FreePresetLists); the
-  // others are not called after construction.
+  // [host-thread: open] Preset lists and slots: the constructing thread (and the destructor for
+  // FreePresetLists); the others are not called after construction.
   //
   // Construction only: builds "Init" from the defaults in mScratchPreset, appends a second one to
   // mFactoryPresets and, with mOwnPresetHandling set, copies it into kit slot 0. Returns 1.
@@ -199,7 +201,7 @@ public:
   // its fraction). A value exactly kPresetValueUnset, and a pair whose index is outside the
   // parameter list, leave the default.
   template <class... Pairs>
-  void MakePresetInto(IPreset* preset, const char* name, int nExplicit, Pairs... pairs)
+  void MakePresetInto(iplug::IPreset* preset, const char* name, int nExplicit, Pairs... pairs)
   {
     FillPreset(preset, name, PackPresetValues(nExplicit, pairs...));
   }
@@ -211,13 +213,13 @@ public:
   }
   // Kit slot slotIdx gets a copy of source's chunk (replacing its own), its name (at most 255
   // characters) and the initialised flag. A slot index outside the kit's list changes nothing.
-  void CopyPresetToSlot(const IPreset& source, int slotIdx);
+  void CopyPresetToSlot(const iplug::IPreset& source, int slotIdx);
   // Fills preset like MakePresetInto from the values and the name a preset file gives
   // (IXMLPreset::ReadPresetFileValues), the defaults elsewhere. The read's result is not examined:
   // an unreadable file gives all defaults under an empty name. A null preset is passed over.
-  void LoadPresetFileIntoPreset(IPreset* preset, const WDL_String& path);
+  void LoadPresetFileIntoPreset(iplug::IPreset* preset, const WDL_String& path);
   // The first preset of list that is not initialised, or null.
-  IPreset* FindUninitializedPreset(WDL_PtrList<IPreset>& list);
+  iplug::IPreset* FindUninitializedPreset(WDL_PtrList<iplug::IPreset>& list);
   // Deletes every preset of both own lists, then frees the scratch preset's chunk and the lists'
   // storage.
   void FreePresetLists();
@@ -242,10 +244,10 @@ public:
   using IMPlugPaths::MakeAboutText;
   using IMPlugPaths::ShowAbout;
 
-  // Any thread: the latency the plug-in wants the host to see.
+  // [any-thread] The latency the plug-in wants the host to see.
   int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
 
-  // The parameter-change and command handler: keeps the parameter copies, the banks, the band
+  // [caller-thread] The parameter-change and command handler: keeps the parameter copies, the banks, the band
   // gains and the dim ramp in line with a parameter (paramIdx 0..33) or carries out a command
   // tag (35..44), and ends every accepted call with the latency tail. The sample offset is not
   // used. Runs on the thread of the change: the host's parameter thread (kSourceHost), the main
@@ -253,55 +255,55 @@ public:
   // kSourcePresetRecall). It takes the engine lock around a bank redesign and a dim-ramp restart
   // only. Its editor steps run on the main thread; from any other thread they are left to the
   // next OnIdle (RunDeferredEditorSteps).
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override;
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override;
   using IPlugAU::OnParamChange;
-  // Any thread: the GUI scale of entry index of "Fixed GUI Scale" (0.5 to 3.0; the default 1.0
+  // [any-thread] The GUI scale of entry index of "Fixed GUI Scale" (0.5 to 3.0; the default 1.0
   // for an index outside 0..10).
   double GetFixedGUIScale(int index) const;
 
-  // The thread of the handler: writes a value the plug-in worked out back to a parameter when it
-  // differs from the current one (a real value compared exactly before stepping and clamping, a
-  // normalised one with the current normalised form), informs the host and shows it in the
-  // editor, without calling OnParamChange. An index outside the list does nothing.
+  // [caller-thread] The thread of the handler: writes a value the plug-in worked out back to a parameter when
+  // it differs from the current one (a real value compared exactly before stepping and clamping, a normalised
+  // one with the current normalised form), informs the host and shows it in the editor, without calling
+  // OnParamChange. An index outside the list does nothing.
   void SetParamValueFromPlugin(int paramIdx, bool normalized, double value);
-  // Main thread (from another thread the call waits for the next OnIdle): with the controls
+  // [main-thread] (from another thread the call waits for the next OnIdle): with the controls
   // ready, switches every band mute and solo but keepParamIdx that is on to off (the host is told
   // of each) and refreshes all ten mute and solo copies. Band gains are the caller's.
   void ClearOtherBandSwitches(int keepParamIdx);
-  // Main thread (from another thread the call waits for the next OnIdle): with the controls
+  // [main-thread] (from another thread the call waits for the next OnIdle): with the controls
   // ready, the tooltips follow mTooltips, the five channel-route controls are enabled only in the
   // multichannel mode and "Monitor side chain" only while the side chain is enabled.
   void UpdateControlStates();
-  // Main thread, editor hooks: opening gives every control its parameter's current value, then
+  // [main-thread] Editor hooks: opening gives every control its parameter's current value, then
   // sets mUIOpen; closing clears it.
   void OnUIOpen() override;
   void OnUIClose() override;
 
-  // Main thread, from the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
+  // [main-thread] From the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
   // Control" is on, a key-down whose text is exactly one of the shortcut letters toggles its switch
   // or chooses its monitor mode: the value is stored, pushed to the controls and handled
   // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
   // Defined in editor/, beside the key handler.
-  bool HandleKeyShortcut(const IKeyPress& key, bool isUp);
+  bool HandleKeyShortcut(const iplug::IKeyPress& key, bool isUp);
 
-  // Main thread, every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
+  // [main-thread] Every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
   // brings the host's latency in line with the wanted one; runs the editor steps deferred from
   // other threads; then, while the editor is open, the requests the handler only flagged: a
   // resize to mGUIScale (left for a later tick while a popup menu is shown, opening or closing),
   // the about box, the update check. Each flag is cleared before its work starts.
   void OnIdle() override;
 
-  // Constructing thread: installs the make-graphics function (MakeEditorGraphics) and the layout
+  // [host-thread: open] Installs the make-graphics function (MakeEditorGraphics) and the layout
   // function (LayoutPlugControls), each capturing this object, in place of whatever the kit held.
   void InitPlugControls();
-  // Main thread, the body of the make-graphics function: a new kEditorWidth x kEditorHeight
+  // [main-thread] The body of The make-graphics function: a new kEditorWidth x kEditorHeight
   // context at kEditorFPS and mGUIScale, with the bundle's identifier and the resources subpath
   // "TALVO". The kit owns it.
   iplug::IGraphics* MakeEditorGraphics();
-  // Main thread, the body of the layout function: attaches the editor's controls to a new
+  // [main-thread] The body of The layout function: attaches the editor's controls to a new
   // context; a context that already holds controls is left as it is. Defined in editor/.
   void LayoutPlugControls(iplug::IGraphics* ui);
-  // Main thread: the editor steps that changes on other threads left behind, in this order: the
+  // [main-thread] The editor steps that changes on other threads left behind, in this order: the
   // shift-click tests and band-switch clears (each followed by the band gains), the tooltips, the
   // control states. With no editor open they are dropped (an opening editor starts from the
   // current values and states anyway).
@@ -327,12 +329,12 @@ public:
   int mKeyboardControl = 0;
 
   // Non-host parameters, owned; the first one answers command tag mExtraParamBaseTag.
-  WDL_PtrList<IParam> mExtraParams;
+  WDL_PtrList<iplug::IParam> mExtraParams;
   int mExtraParamBaseTag = -1;
   bool mControlsBuilt = false;
-  WDL_PtrList<IPreset> mFactoryPresets; // owned
-  WDL_PtrList<IPreset> mFolderPresets;  // owned
-  IPreset mScratchPreset;
+  WDL_PtrList<iplug::IPreset> mFactoryPresets; // owned
+  WDL_PtrList<iplug::IPreset> mFolderPresets;  // owned
+  iplug::IPreset mScratchPreset;
   bool mOwnPresetHandling = false;
   bool mUIOpen = false;
 
@@ -359,9 +361,9 @@ private:
     values.insert(values.begin(), IPresetValue{paramIdx, static_cast<double>(value)});
     return values;
   }
-  void FillPreset(IPreset* preset, const char* name, const std::vector<IPresetValue>& explicitValues);
+  void FillPreset(iplug::IPreset* preset, const char* name, const std::vector<IPresetValue>& explicitValues);
   void AddFactoryPresetValues(const char* name, const std::vector<IPresetValue>& explicitValues);
-  void BuildPresetChunk(IPreset* preset, std::vector<double>& values);
+  void BuildPresetChunk(iplug::IPreset* preset, std::vector<double>& values);
 
   // Handler steps (ParamChange.cpp).
   void ChangeCrossover(int paramIdx);
@@ -369,13 +371,13 @@ private:
   void RedesignBanks();
   void RestartDimRamp();
   void RunLatencyTail();
-  // Main thread: the band switch with paramIdx's tag holds a click with the left button and shift.
+  // [main-thread] The band switch with paramIdx's tag holds a click with the left button and shift.
   // Defined in editor/, where the switch class is.
   bool IsShiftClickOn(int paramIdx) const;
 
-  // Main thread: an editor exists, the layout has attached its controls, and there is at least one.
+  // [main-thread] An editor exists, the layout has attached its controls, and there is at least one.
   bool ControlsReady() const;
-  // Any thread: whether the caller may touch the editor now. Off the main thread it records the
+  // [any-thread] Whether the caller may touch the editor now. Off the main thread it records the
   // step in flag (when an editor exists, so that it is not lost) and says no.
   bool OnMainThreadOrDefer(std::atomic<bool>& flag);
   bool OnMainThreadOrDefer(std::atomic<uint32_t>& mask, int paramIdx);

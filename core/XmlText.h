@@ -7,7 +7,8 @@
 
 // Text on its way into TinyXML, and names on their way into a document. Every document the plug-in
 // reads (state, preset files, the XML-tree interface) is parsed through Parse, so that no text can
-// take the library outside its buffer or its stack. Any thread.
+// take the library outside its buffer or its stack.
+// [any-thread] Every function.
 namespace xml_text
 {
 // Far above the four levels of the preset document. The library's parser, its destructor and its

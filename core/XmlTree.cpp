@@ -1,3 +1,5 @@
+// Kept on purpose beside the readers, which use TinyXML directly: the XML-tree view, tested on its own.
+
 #include "core/XmlTree.h"
 
 #include "core/XmlText.h"

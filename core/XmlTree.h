@@ -1,12 +1,15 @@
 #pragma once
 
+// Kept on purpose beside the readers, which use TinyXML directly: the XML-tree view, tested on its own.
+
 #include <cstddef>
 #include <cstdint>
 
 // A C-style view of an XML document: TinyXML parses the text and every element, text node and
 // attribute becomes a plain record. Names and values are not copied; they point into the parsed
 // document and stay valid until XmlTreeDestroy or XmlTreeFree releases it.
-// Not thread-safe per tree; separate trees may be used from separate threads.
+// [any-thread] Every function; one tree is used by one thread at a time, separate trees by
+// separate threads.
 
 class TiXmlDocument;
 

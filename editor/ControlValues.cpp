@@ -35,3 +35,26 @@ double StepInParamUnits(const IParam& param, const IMouseMod& mod, int direction
   value = std::clamp(value, param.GetMin(), param.GetMax());
   return Clamp01(param.ToNormalized(value));
 }
+
+double DragValueOnStep(const IParam* param, double dragValue)
+{
+  if (!param || !param->GetStepped() || !(param->GetStep() > 0.0) || !(param->GetMax() > param->GetMin()))
+    return dragValue;
+  const double min = param->GetMin();
+  const double max = param->GetMax();
+  double real = min + dragValue * (max - min);
+  real -= std::fmod(real, param->GetStep());
+  return (real - min) / (max - min);
+}
+
+WDL_String DisplayTextWithLabel(const IParam& param, bool withLabel)
+{
+  WDL_String text;
+  param.GetDisplay(param.Value(), false, text, true);
+  if (withLabel && *param.GetLabel())
+  {
+    text.Append(" ");
+    text.Append(param.GetLabel());
+  }
+  return text;
+}

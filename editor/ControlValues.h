@@ -3,6 +3,7 @@
 #include "kit/IBitmap.h"
 #include "kit/IGraphicsStructs.h"
 #include "kit/IPlugParameter.h"
+#include "kit/WDLString.h"
 
 // Value rules that several of the editor's controls share. Pure arithmetic on a parameter's fixed
 // range and current value: any thread.
@@ -19,3 +20,12 @@ iplug::IRECT BitmapFrameAt(float x, float y, const iplug::IBitmap& bitmap);
 // multiple of its step; clamped to the range. Returns it normalised through the shape and clamped
 // to 0..1. Nearest always rounds halves away from zero.
 double StepInParamUnits(const iplug::IParam& param, const iplug::IMouseMod& mod, int direction);
+
+// The value a drag sets for the normalised value it keeps (dragValue): for a stepped parameter
+// (of a range wider than zero) the real value cut toward zero to a multiple of the step (by
+// fmod), normalised again; otherwise, and without a parameter, dragValue itself.
+double DragValueOnStep(const iplug::IParam* param, double dragValue);
+
+// The parameter's display text of its current value, followed by " " and its unit label when
+// withLabel and the label is not empty.
+WDL_String DisplayTextWithLabel(const iplug::IParam& param, bool withLabel);

@@ -63,17 +63,7 @@ void IBKnobMultiControlQM::OnMouseDrag(float, float, float dX, float dY, const I
   mMouseDragValue = std::clamp(mMouseDragValue, 0.0, 1.0);
 
   // Only the value set snaps to the step: the kept value goes on adding up small movements.
-  double value = mMouseDragValue;
-  const IParam* param = GetParam();
-  if (param && param->GetStepped() && param->GetStep() > 0.0 && param->GetMax() > param->GetMin())
-  {
-    const double min = param->GetMin();
-    const double max = param->GetMax();
-    double real = min + value * (max - min);
-    real -= std::fmod(real, param->GetStep());
-    value = (real - min) / (max - min);
-  }
-  SetValue(value);
+  SetValue(DragValueOnStep(GetParam(), mMouseDragValue));
   SetDirty(true);
 }
 
@@ -174,13 +164,7 @@ void IBKnobMultiControlQM::Draw(IGraphics& g)
   const IParam* param = GetParam();
   if (!param)
     return;
-  WDL_String text;
-  param->GetDisplay(param->Value(), false, text, true);
-  if (mShowLabel && *param->GetLabel())
-  {
-    text.Append(" ");
-    text.Append(param->GetLabel());
-  }
+  const WDL_String text = DisplayTextWithLabel(*param, mShowLabel);
   IText style = mText;
   if (IsDisabled())
     style.mFGColor.A /= 2;

@@ -3,6 +3,8 @@
 #include "core/TALVO.h"
 #include "kit/IGraphics.h"
 
+using namespace iplug;
+
 namespace
 {
 // A toggle switches 0 <-> 1; a monitor-mode key selects its mode, or stereo when it is the mode.

@@ -4,6 +4,8 @@
 #include "editor/IBSwitchControlQM.h"
 #include "kit/IGraphics.h"
 
+using namespace iplug;
+
 bool TALVO::IsShiftClickOn(int paramIdx) const
 {
   IGraphics* ui = GetUI();

@@ -5,6 +5,8 @@
 #include "editor/IControlsQM.h"
 #include "kit/IGraphics.h"
 
+using namespace iplug;
+
 namespace
 {
 using iplug::IBitmap;

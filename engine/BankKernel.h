@@ -29,7 +29,7 @@
 #include <cstdint>
 
 constexpr int kKernelLanes = 32;
-constexpr int kKernelMaxSections = 4; // slope index 1: four sections per filter
+constexpr int kKernelMaxSections = 4; // kSlope48dBOct: four sections per filter
 constexpr int kKernelMaxPairs = kKernelMaxSections / 2;
 constexpr int kKernelSubBlock = 64;                  // frames of a sub-block with a steady design
 constexpr int kKernelGlideBlock = 16;                // frames of a sub-block with per-frame designs
@@ -125,9 +125,9 @@ struct IKernelDesign
   int nPairs;
 };
 
-// The vector mix of a run of frames whose choices are the same: processing mode (0..4) or settled
-// bypass, monitor mode and placement, bypass crossfade, swap and volume gain. The band outputs are
-// weighted, summed and crossfaded as the reference does it, frame for frame.
+// The vector mix of a run of frames whose choices are the same: processing mode (kProcessingStereo to
+// kProcessingSideDiff) or settled bypass, monitor mode and placement, bypass crossfade, swap and volume gain.
+// The band outputs are weighted, summed and crossfaded as the reference does it, frame for frame.
 struct IMixJob
 {
   int nFrames = 0;
@@ -149,7 +149,7 @@ struct IMixJob
   double* outR = nullptr; // null when the layout has one output
 };
 
-// The vector mix of a run of multichannel frames (processing mode 5) with the same routing, monitor
+// The vector mix of a run of kProcessingMultiChannel frames with the same routing, monitor
 // mode and placement, bypass crossfade and volume gain: each band onto its output pair, the dry pair
 // back on the first pair during the crossfade, the monitor function on every pair.
 struct IMultiMixJob

@@ -1,7 +1,8 @@
 #pragma once
 
 // The per-frame vector work around the bank kernel, written once for both instruction sets: the
-// mix of a run of frames with the same choices (processing modes 0..4, settled bypass, multichannel)
+// mix of a run of frames with the same choices (kProcessingStereo to kProcessingSideDiff,
+// settled bypass, kProcessingMultiChannel)
 // and the inputs of a run of frames. Included only by the kernel files, after <immintrin.h>, each
 // compiled for its own instruction set; everything here is a template on that file's vector type
 // (IVec: W lanes of double, a lane mask, loads, stores and lane moves) inside an unnamed namespace,
@@ -103,8 +104,8 @@ inline void Bands(const double (*rows)[kKernelBandValues], typename IVec::V* ban
   bandR[4] = v[7];
 }
 
-// Processing modes 0..4 or settled bypass. The per-frame arrays are read W frames at a time, past
-// the run's end too (the engine's arrays have room); the outputs are written for the run only.
+// kProcessingStereo to kProcessingSideDiff, or settled bypass. The per-frame arrays are read W frames at a
+// time, past the run's end too (the engine's arrays have room); the outputs are written for the run only.
 template <class IVec> void Mix(const IMixJob& job)
 {
   using V = typename IVec::V;
@@ -185,7 +186,8 @@ template <class IVec> void Mix(const IMixJob& job)
   }
 }
 
-// Processing mode 5: each band onto its pair (a route outside 0..4 drops the band), in band order
+// kProcessingMultiChannel: each band onto its pair (a route outside kOutputPair12 to kOutputPair910
+// drops the band), in band order
 // from 0.0, as the reference sums them.
 template <class IVec> void MixMulti(const IMultiMixJob& job)
 {

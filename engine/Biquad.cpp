@@ -1,3 +1,5 @@
+// Kept on purpose: the crossover runs the low- and high-pass types; the other types are tested alike.
+
 #include "engine/Biquad.h"
 
 #include "engine/BiquadPassDesign.h"
@@ -11,18 +13,18 @@ using namespace talvo_biquad;
 // ---------------------------------------------------------------------------------------------------
 // kNyquistQCorrection
 //
-// Ten rows of the table are fixed (k: multiplier):
+// Ten rows of the table are given (k: multiplier):
 //   0: 0.951, 1000: 0.953, 2000: 0.959, 4000: 0.974, 8000: 1.023, 11015: 1.077, 15000: 1.191,
 //   20000: 1.54, 22000: 1.877, 22040: 1.886
-// and asks for a nondecreasing curve through them. The curve is a monotone piecewise cubic Hermite
-// interpolation of these ten points over k (Fritsch and Carlson; the tangents as in Moler's "pchip":
-// at an inner row the weighted harmonic mean of the slopes of the two neighbouring segments,
-// (w1 + w2) / (w1/d_left + w2/d_right) with w1 = 2h_right + h_left and w2 = h_right + 2h_left, and
-// at the two end rows the slope of the end segment). The rows rise strictly, so every tangent is
-// positive and within three times the slopes of its segments, which keeps each cubic piece
-// nondecreasing. The interpolated value at each k is rounded to three decimals (m / 1000 for the
-// nearest integer m; rounding keeps the order, and at the rows it gives the row value exactly), and
-// a running maximum guards the order against rounding noise in the last bit.
+// and the entries between them follow a nondecreasing curve through them. The curve is a monotone piecewise
+// cubic Hermite interpolation of these ten points over k (Fritsch and Carlson; the tangents as in Moler's
+// "pchip": at an inner row the weighted harmonic mean of the slopes of the two neighbouring segments, (w1 +
+// w2) / (w1/d_left + w2/d_right) with w1 = 2h_right + h_left and w2 = h_right + 2h_left, and at the two end
+// rows the slope of the end segment). The rows rise strictly, so every tangent is positive and within three
+// times the slopes of its segments, which keeps each cubic piece nondecreasing. The interpolated value at
+// each k is rounded to three decimals (m / 1000 for the nearest integer m; rounding keeps the order, and at
+// the rows it gives the row value exactly), and a running maximum guards the order against rounding noise in
+// the last bit.
 //
 // The first value of entry k is (k + 10) / 44100 rounded to six decimals (m / 10^6 with m the
 // integer nearest to (k + 10) × 10^6 / 44100, computed in integers).
@@ -147,8 +149,9 @@ void IBiquad::Reset()
 namespace
 {
 
-// Types 9 to 11: Orfanidis' design with a prescribed gain at the Nyquist frequency, Q corrected by
-// kNyquistQCorrection. Writes the raw coefficients a0, a1, a2, b0, b1, b2.
+// kBiquadPeakNyquist, kBiquadBandPassNyquist and kBiquadNotchNyquist: Orfanidis' design with a prescribed
+// gain at the Nyquist frequency, Q corrected by kNyquistQCorrection. Writes the raw coefficients a0, a1, a2,
+// b0, b1, b2.
 void DesignNyquist(uint32_t type, double frequency, double gain, double q, double sampleRate, double w0,
                    double* raw)
 {
@@ -219,7 +222,8 @@ void DesignNyquist(uint32_t type, double frequency, double gain, double q, doubl
   raw[kB2] = G1 + G0 * W2 - Rb;
 }
 
-// Types 17 to 20: designs matched to the analog magnitude.
+// kBiquadPeakMatched, kBiquadHighPassMatched, kBiquadLowPassMatched and kBiquadBandPassMatched:
+// designs matched to the analog magnitude.
 void DesignMatched(uint32_t type, double frequency, double gain, double q, double sampleRate, double* raw)
 {
   const double fn = frequency / (0.5 * sampleRate);
@@ -311,13 +315,14 @@ void DesignMatched(uint32_t type, double frequency, double gain, double q, doubl
 
 void IBiquad::Design(uint32_t type, double frequency, double gain, double q, double sampleRate)
 {
-  // Step 1.
+  // The type is kept whatever it is; the coefficients start as a pass-through (a0 = 1, the rest 0).
   mType = type;
   mCoeffs[kA0] = 1.0;
   for (int i = 1; i < kNumBiquadCoeffs; ++i)
     mCoeffs[i] = 0.0;
 
-  // Steps 2 and 3. A type above 21 has no formula: its raw a0 is 0.
+  // The raw coefficients of the type's formula. A type past kBiquadGain has none: its raw a0 stays 0,
+  // and the normalisation below leaves the pass-through.
   double raw[kNumBiquadCoeffs] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   const double w0 = BiquadW0(frequency, sampleRate);
 
@@ -451,14 +456,14 @@ void IBiquad::Design(uint32_t type, double frequency, double gain, double q, dou
       DesignMatched(type, frequency, gain, q, sampleRate, raw);
       break;
     case kBiquadGain:
-      raw[kB0] = gain > -144.0 ? std::exp(gain * 0.11512925464970228) : 0.0;
+      raw[kB0] = DecibelsToGain(gain);
       raw[kA0] = 1.0;
       break;
-    default: // above 21: no formula, raw a0 stays 0
+    default: // past kBiquadGain: no formula, raw a0 stays 0
       break;
     }
   }
 
-  // Step 4.
+  // Divided by the raw a0, or a pass-through when a0 is 0 or NaN.
   BiquadNormalise(raw, mCoeffs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose: the crossover runs the low- and high-pass types; the other types are tested alike.
+
 #include <cstdint>
 
 // One second-order section in direct form I, with its own state.
@@ -55,7 +57,8 @@ struct INyquistQEntry
   double multiplier; // Q multiplier, three decimals
 };
 
-// The Q correction table read by the designs with a prescribed Nyquist gain (types 9 to 11):
+// The Q correction table read by the designs with a prescribed Nyquist gain (kBiquadPeakNyquist,
+// kBiquadBandPassNyquist, kBiquadNotchNyquist):
 // kNyquistQCorrectionSize entries. Built once, on the first call, thread-safely (a function-local
 // static); every later call returns the same table. See Biquad.cpp for how the multipliers between
 // the given rows are made.
@@ -69,7 +72,7 @@ struct INyquistQCorrectionTable
 };
 constexpr INyquistQCorrectionTable kNyquistQCorrection{};
 
-// The entry of kNyquistQCorrection a design of types 9 to 11 reads: (frequency / sampleRate × 44100
+// The entry of kNyquistQCorrection a Nyquist design reads: (frequency / sampleRate × 44100
 // − 10) truncated toward zero, limited to 0..22040; a value outside the 32-bit range (or NaN) counts
 // as below 0.
 int NyquistQIndex(double frequency, double sampleRate);

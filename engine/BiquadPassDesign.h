@@ -5,7 +5,7 @@
 // expressions in the same order and give bit-identical coefficients (the build never fuses
 // multiply-adds: -ffp-contract=off).
 //
-// IBiquad::Design for types 1 and 2 is exactly:
+// IBiquad::Design for kBiquadHighPass and kBiquadLowPass is exactly:
 //   w0 = BiquadW0(frequency, sampleRate); s = sin(w0); c = cos(w0)   (BiquadSinCos)
 //   alpha = BiquadAlpha(s, q)
 //   raw = BiquadPassDenominator(c, alpha) + BiquadLowPassNumerator(c) or BiquadHighPassNumerator(c)
@@ -14,13 +14,12 @@
 // denominator; the bank computes those once and both numerators from them.
 
 #include "engine/Biquad.h"
+#include "engine/Units.h"
 
 #include <cmath>
 
 namespace talvo_biquad
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // w0 = 2π × frequency / sampleRate, evaluated left to right.
 inline double BiquadW0(double frequency, double sampleRate)
@@ -47,7 +46,8 @@ inline double BiquadAlpha(double sinW0, double q)
 
 // The raw coefficients below are written in the order of mCoeffs: a0, a1, a2, b0, b1, b2.
 
-// a0 = 1 + α, a1 = −2c, a2 = 1 − α (types 1, 2, 5 to 8, 12).
+// a0 = 1 + α, a1 = −2c, a2 = 1 − α: the denominator of the high-pass, the low-pass, both band-passes,
+// the notch, the all-pass and kBiquadLowPass2x.
 inline void BiquadPassDenominator(double c, double alpha, double* raw)
 {
   raw[kA0] = 1.0 + alpha;
@@ -55,7 +55,7 @@ inline void BiquadPassDenominator(double c, double alpha, double* raw)
   raw[kA2] = 1.0 - alpha;
 }
 
-// Type 2: b0 = (1 − c)/2, b1 = 1 − c, b2 = (1 − c)/2.
+// kBiquadLowPass: b0 = (1 − c)/2, b1 = 1 − c, b2 = (1 − c)/2.
 inline void BiquadLowPassNumerator(double c, double* raw)
 {
   raw[kB0] = (1.0 - c) / 2.0;
@@ -63,7 +63,7 @@ inline void BiquadLowPassNumerator(double c, double* raw)
   raw[kB2] = (1.0 - c) / 2.0;
 }
 
-// Type 1: b0 = (1 + c)/2, b1 = −(1 + c), b2 = (1 + c)/2.
+// kBiquadHighPass: b0 = (1 + c)/2, b1 = −(1 + c), b2 = (1 + c)/2.
 inline void BiquadHighPassNumerator(double c, double* raw)
 {
   raw[kB0] = (1.0 + c) / 2.0;
@@ -71,7 +71,7 @@ inline void BiquadHighPassNumerator(double c, double* raw)
   raw[kB2] = (1.0 + c) / 2.0;
 }
 
-// Step 4 of the design: when the raw a0 is neither 0 nor NaN, each of the six coefficients is the
+// The design's last step: when the raw a0 is neither 0 nor NaN, each of the six coefficients is the
 // raw value divided by the raw a0; otherwise a0 = 1 and the other five are 0.
 inline void BiquadNormalise(const double* raw, double* coeffs)
 {

@@ -1,3 +1,5 @@
+// Kept on purpose off the plug-in's processing path: the module chain's buffers, tested on their own.
+
 #include "engine/ChannelBuffers.h"
 
 #include <cstring>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose off the plug-in's processing path: the module chain's buffers, tested on their own.
+
 #include <cstdint>
 
 // Multichannel sample buffers: an array of channel pointers, each to an array of samples; both

@@ -2,8 +2,24 @@
 
 #include "engine/BiquadPassDesign.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+namespace
+{
+// The bank's nine pairs in its order, S0..S3 then A0..A4, and the crossover (f1..f4, as 0..3) each
+// one is designed at.
+constexpr int kNumPairs = 9;
+constexpr int kPairFreq[kNumPairs] = {0, 1, 2, 3, 1, 2, 0, 3, 3};
+
+template <typename Bank> auto Pairs(Bank& bank)
+{
+  return std::array<decltype(&bank.mSplit[0]), kNumPairs>{
+      &bank.mSplit[0],   &bank.mSplit[1],   &bank.mSplit[2],   &bank.mSplit[3],  &bank.mAllPass[0],
+      &bank.mAllPass[1], &bank.mAllPass[2], &bank.mAllPass[3], &bank.mAllPass[4]};
+}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // ICrossoverPair
@@ -31,15 +47,8 @@ ICrossoverBank::ICrossoverBank()
 
 void ICrossoverBank::Reset()
 {
-  for (ICrossoverPair& pair : mSplit)
-  {
-    for (IBiquad& s : pair.mHighPass.mSections)
-      s.Reset();
-    for (IBiquad& s : pair.mLowPass.mSections)
-      s.Reset();
-  }
-  for (ICrossoverPair& pair : mAllPass)
-    pair.Reset();
+  for (ICrossoverPair* pair : Pairs(*this))
+    pair->Reset();
 }
 
 // NaN stays NaN, as it did before the limit.
@@ -50,13 +59,12 @@ void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1
   f2 = LimitToDesignRange(f2, sampleRate);
   f3 = LimitToDesignRange(f3, sampleRate);
   f4 = LimitToDesignRange(f4, sampleRate);
-  ICrossoverPair* const pairs[9] = {&mSplit[0],   &mSplit[1],   &mSplit[2],   &mSplit[3],  &mAllPass[0],
-                                    &mAllPass[1], &mAllPass[2], &mAllPass[3], &mAllPass[4]};
-  const double freqs[9] = {f1, f2, f3, f4, f2, f3, f1, f4, f4};
-  for (int i = 0; i < 9; ++i)
+  const double freq[4] = {f1, f2, f3, f4};
+  const auto pairs = Pairs(*this);
+  for (int p = 0; p < kNumPairs; ++p)
   {
-    pairs[i]->mLowPass.Design(kBiquadLowPass, slopeIndex, freqs[i], sampleRate);
-    pairs[i]->mHighPass.Design(kBiquadHighPass, slopeIndex, freqs[i], sampleRate);
+    pairs[p]->mLowPass.Design(kBiquadLowPass, slopeIndex, freq[kPairFreq[p]], sampleRate);
+    pairs[p]->mHighPass.Design(kBiquadHighPass, slopeIndex, freq[kPairFreq[p]], sampleRate);
   }
 }
 
@@ -75,8 +83,6 @@ void ICrossoverBank::SetCrossoverFrequenciesNaive(uint32_t slopeIndex, double f1
 namespace
 {
 
-constexpr int kNumPairs = 9;                                      // S0..S3, A0..A4
-constexpr int kPairFreq[kNumPairs] = {0, 1, 2, 3, 1, 2, 0, 3, 3}; // f1..f4 index of each pair
 constexpr int kMaxQs = 8; // eight section pairs, so never more distinct Qs
 
 struct ISlopeQs
@@ -180,9 +186,7 @@ void ICrossoverBank::SetCrossoverFrequencies(uint32_t slopeIndex, double f1, dou
     }
   }
 
-  ICrossoverPair* const pairs[kNumPairs] = {&mSplit[0],   &mSplit[1],   &mSplit[2],
-                                            &mSplit[3],   &mAllPass[0], &mAllPass[1],
-                                            &mAllPass[2], &mAllPass[3], &mAllPass[4]};
+  const auto pairs = Pairs(*this);
   for (int p = 0; p < kNumPairs; ++p)
   {
     const int j = which[kPairFreq[p]];
@@ -196,18 +200,11 @@ namespace
 // Every section of the bank, const or not.
 template <typename Bank, typename F> void ForEachSection(Bank& bank, F f)
 {
-  for (auto& pair : bank.mSplit)
+  for (auto* pair : Pairs(bank))
   {
-    for (auto& s : pair.mLowPass.mSections)
+    for (auto& s : pair->mLowPass.mSections)
       f(s);
-    for (auto& s : pair.mHighPass.mSections)
-      f(s);
-  }
-  for (auto& pair : bank.mAllPass)
-  {
-    for (auto& s : pair.mLowPass.mSections)
-      f(s);
-    for (auto& s : pair.mHighPass.mSections)
+    for (auto& s : pair->mHighPass.mSections)
       f(s);
   }
 }
@@ -306,8 +303,8 @@ void CopyPairDesign(ICrossoverPair& to, const ICrossoverPair& from)
 
 void ICrossoverBank::CopyDesign(const ICrossoverBank& source)
 {
-  for (int i = 0; i < 4; ++i)
-    CopyPairDesign(mSplit[i], source.mSplit[i]);
-  for (int i = 0; i < 5; ++i)
-    CopyPairDesign(mAllPass[i], source.mAllPass[i]);
+  const auto to = Pairs(*this);
+  const auto from = Pairs(source);
+  for (int p = 0; p < kNumPairs; ++p)
+    CopyPairDesign(*to[p], *from[p]);
 }

@@ -41,10 +41,10 @@ namespace
 {
 enum EFrameKind : uint8_t
 {
-  kFrameSilent = 0,   // a processing mode outside 0..5: no bank runs, the outputs are silent
+  kFrameSilent = 0,   // a mode outside kProcessingStereo..kProcessingMultiChannel: silent, no bank runs
   kFrameBypassed,     // settled bypass
-  kFrameModes,        // processing modes 0..4
-  kFrameMultiChannel, // processing mode 5
+  kFrameModes,        // kProcessingStereo to kProcessingSideDiff
+  kFrameMultiChannel, // kProcessingMultiChannel
 };
 
 constexpr int kSlots = kKernelSubBlock + 1; // a sub-block and the frame that opens the next
@@ -278,8 +278,10 @@ struct IBlockPath
     int sections;
   };
 
-  // Steps 1 to 6 of the frame and the state steps of the rest (all-bands-open factor, dim ramp),
-  // in the reference's order; the frame's values go to slot j, its choices to choices.
+  // The reference's frame up to its banks (the inputs, the side-chain crossfade, the band gains,
+  // the glides and their redesign, the bypass crossfade, the frame's choices and the banks' inputs)
+  // and the state steps of the rest (all-bands-open factor, dim ramp), in the reference's order; the frame's
+  // values go to slot j, its choices to choices.
   IFrameFacts ControlPass(int i, int j, const IEngineFrameParams& p)
   {
     IChoices& c = choices;
@@ -838,8 +840,9 @@ struct IBlockPath
     anyBankFrame = true;
   }
 
-  // Steps 7 to 12 of the reference for frames j..j + n − 1 of the sub-block, whose banks ran and
-  // whose choices are c.
+  // The rest of the reference's frame (the bands weighted and summed, the mode's outputs, the
+  // monitor, dim and volume) for frames j..j + n − 1 of the sub-block, whose banks ran and whose
+  // choices are c.
   void Mix(int j, int n, const IChoices& c)
   {
     const int i = start + j;

@@ -1,4 +1,8 @@
+// Kept on purpose: the plug-in runs 24 and 48 dB/oct (slope indices 0, 1); steeper ones are tested alike.
+
 #include "engine/LinkwitzRileyFilter.h"
+
+#include "engine/Units.h"
 
 #include <cmath>
 
@@ -12,7 +16,6 @@ struct IButterworthQValues
 
 void BuildButterworthQ(IButterworthQValues& t)
 {
-  const double pi = 3.14159265358979323846;
   for (int s = 0; s <= kLRMaxSlopeIndex; ++s)
   {
     const int n = 2 * (s + 1);
@@ -21,7 +24,7 @@ void BuildButterworthQ(IButterworthQValues& t)
       if (p <= s)
       {
         const int k = p + 1;
-        t.q[p][s] = 1.0 / (2.0 * std::cos((2 * k - 1) * pi / (2 * n)));
+        t.q[p][s] = 1.0 / (2.0 * std::cos((2 * k - 1) * kPi / (2 * n)));
       }
       else
       {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose: the plug-in runs 24 and 48 dB/oct (slope indices 0, 1); steeper ones are tested alike.
+
 #include "engine/Biquad.h"
 
 #include <cstdint>

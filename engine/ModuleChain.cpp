@@ -1,3 +1,5 @@
+// Kept on purpose off the plug-in's processing path: the engine's module chain, tested on its own.
+
 #include "engine/ModuleChain.h"
 
 #include "engine/ChannelBuffers.h"

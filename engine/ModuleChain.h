@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose off the plug-in's processing path: the engine's module chain, tested on its own.
+
 #include <cstdint>
 
 // A serial chain of processing modules: each active module reads the previous active module's

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/ParamValues.h"
-
-#include <cmath>
+#include "engine/Units.h"
 
 // The last stage of the engine: what the user listens to (both channels, one channel, mid or side),
 // where a one-signal selection sits, and the output volume gain. Pure functions of their arguments.
@@ -58,12 +57,9 @@ inline IMonitorPair ApplyMonitor(int monitorMode, int placement, double l, doubl
   }
 }
 
-// ln(10)/20 as the nearest double: exp(dB * k) is 10^(dB/20).
-constexpr double kDecibelToLog = 0.11512925464970228;
-
-// Gain of the output volume in dB; -144 dB and below is silence (and so is a value that is not a
-// number, which fails the comparison).
+// Gain of the output volume in dB (DecibelsToGain: -144 dB and below, and a value that is not a
+// number, are silence).
 inline double OutputVolumeGain(double volumeDb) noexcept
 {
-  return volumeDb > -144.0 ? std::exp(volumeDb * kDecibelToLog) : 0.0;
+  return DecibelsToGain(volumeDb);
 }

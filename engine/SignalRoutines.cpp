@@ -1,4 +1,8 @@
+// Kept on purpose off the plug-in's processing path: the engine's signal toolkit, tested on its own.
+
 #include "engine/SignalRoutines.h"
+
+#include "engine/Units.h"
 
 #include <cmath>
 #include <functional>
@@ -6,7 +10,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
 // I0(z) = Σ ((z/2)^k / k!)², summed until a term falls below 1e-21 of the sum. The loop condition

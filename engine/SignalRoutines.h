@@ -1,5 +1,7 @@
 #pragma once
 
+// Kept on purpose off the plug-in's processing path: the engine's signal toolkit, tested on its own.
+
 #include <cstdint>
 
 // Stateless signal routines of the engine's toolkit: sinc, windows, radix-2 FFTs and

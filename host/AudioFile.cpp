@@ -1,6 +1,6 @@
 #include "host/AudioFile.h"
 
-#include "host/PendingFile.h"
+#include "kit/PendingFile.h"
 
 #include <sndfile.h>
 
@@ -88,21 +88,6 @@ void PutWord32(unsigned char* p, uint32_t v)
 {
   PutWord16(p, v);
   PutWord16(p + 2, v >> 16);
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, size_t size)
-{
-  while (size > 0)
-  {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 constexpr size_t kWavHeaderBytes = 58;
@@ -237,14 +222,8 @@ bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error
   return true;
 }
 
-IWavFloatWriter::~IWavFloatWriter()
-{
-  if (mFd >= 0)
-    close(mFd);
-}
-
-bool IWavFloatWriter::Open(IPendingFile& file, const std::string& path, int nChannels, double sampleRate,
-                           std::string& error)
+bool IWavFloatWriter::Open(iplug::IPendingFile& file, const std::string& path, int nChannels,
+                           double sampleRate, std::string& error)
 {
   if (nChannels < 1 || nChannels > 0xffff / 4 || !(sampleRate >= 1.0) || sampleRate > 4.0e9)
   {
@@ -255,11 +234,14 @@ bool IWavFloatWriter::Open(IPendingFile& file, const std::string& path, int nCha
   mChannels = nChannels;
   mSampleRate = static_cast<uint32_t>(sampleRate);
   mFrames = 0;
-  mFd = file.Create(path, error);
-  // The header's sizes are written again once they are known; the samples follow it.
-  if (mFd < 0 || !WriteHeader(error))
+  mFile = nullptr;
+  if (!file.Create(path, error))
     return false;
-  if (lseek(mFd, static_cast<off_t>(kWavHeaderBytes), SEEK_SET) < 0)
+  mFile = &file;
+  // The header's sizes are written again once they are known; the samples follow it.
+  if (!WriteHeader(error))
+    return false;
+  if (lseek(mFile->Descriptor(), static_cast<off_t>(kWavHeaderBytes), SEEK_SET) < 0)
   {
     error = "cannot write '" + mPath + "': " + std::strerror(errno);
     return false;
@@ -288,7 +270,7 @@ bool IWavFloatWriter::WriteHeader(std::string& error)
   PutWord32(header + 46, static_cast<uint32_t>(mFrames));
   std::memcpy(header + 50, "data", 4);
   PutWord32(header + 54, dataBytes);
-  if (pwrite(mFd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+  if (pwrite(mFile->Descriptor(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
   {
     error = "cannot write '" + mPath + "': " + std::strerror(errno);
     return false;
@@ -300,7 +282,7 @@ bool IWavFloatWriter::Write(const IAudioData& data, std::string& error)
 {
   const size_t frames = static_cast<size_t>(data.NFrames());
   const size_t nChannels = static_cast<size_t>(mChannels);
-  if (mFd < 0 || data.NChannels() != mChannels)
+  if (!mFile || data.NChannels() != mChannels)
   {
     error = "cannot write '" + mPath + "': the audio has " + std::to_string(data.NChannels()) +
             " channels, not " + std::to_string(mChannels);
@@ -321,31 +303,26 @@ bool IWavFloatWriter::Write(const IAudioData& data, std::string& error)
       std::memcpy(&bits, &sample, 4);
       PutWord32(to, bits);
     }
-  if (!WriteAll(mFd, mBytes.data(), mBytes.size()))
-  {
-    error = "cannot write '" + mPath + "': " + std::strerror(errno);
+  if (!mFile->Write(mBytes.data(), mBytes.size(), error))
     return false;
-  }
   mFrames += frames;
   return true;
 }
 
 bool IWavFloatWriter::Finish(std::string& error)
 {
-  if (mFd < 0)
+  if (!mFile)
   {
     error = "cannot write '" + mPath + "': it is not open";
     return false;
   }
-  const bool written = WriteHeader(error);
-  const int closed = close(mFd);
-  mFd = -1;
-  if (written && closed != 0)
-    error = "cannot write '" + mPath + "': " + std::strerror(errno);
-  return written && closed == 0;
+  const bool written = WriteHeader(error) && mFile->Close(error);
+  mFile = nullptr;
+  return written;
 }
 
-bool WriteWavFloat(IPendingFile& pending, const std::string& path, const IAudioData& data, std::string& error)
+bool WriteWavFloat(iplug::IPendingFile& pending, const std::string& path, const IAudioData& data,
+                   std::string& error)
 {
   IWavFloatWriter writer;
   return writer.Open(pending, path, data.NChannels(), data.sampleRate, error) && writer.Write(data, error) &&
@@ -354,6 +331,6 @@ bool WriteWavFloat(IPendingFile& pending, const std::string& path, const IAudioD
 
 bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error)
 {
-  IPendingFile pending;
+  iplug::IPendingFile pending;
   return WriteWavFloat(pending, path, data, error) && pending.Commit(error);
 }

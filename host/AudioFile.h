@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace iplug
+{
 class IPendingFile;
+}
 
 // Audio in memory, one vector of samples per channel: a whole file, or one piece of it.
 struct IAudioData
@@ -81,16 +84,15 @@ public:
   static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 50;
 
   IWavFloatWriter() = default;
-  ~IWavFloatWriter();
   IWavFloatWriter(const IWavFloatWriter&) = delete;
   IWavFloatWriter& operator=(const IWavFloatWriter&) = delete;
 
   // False, with the reason in error, when the pending file cannot be made (path is untouched).
-  bool Open(IPendingFile& file, const std::string& path, int nChannels, double sampleRate,
+  bool Open(iplug::IPendingFile& file, const std::string& path, int nChannels, double sampleRate,
             std::string& error);
   // Appends every frame of data (which has the channels given to Open).
   bool Write(const IAudioData& data, std::string& error);
-  // Writes the chunk sizes into the header and closes the file.
+  // Writes the chunk sizes into the header, flushes the file to the disk and closes it.
   bool Finish(std::string& error);
 
   uint64_t FramesWritten() const { return mFrames; }
@@ -99,7 +101,7 @@ private:
   bool WriteHeader(std::string& error);
 
   std::string mPath;
-  int mFd = -1;
+  iplug::IPendingFile* mFile = nullptr;
   int mChannels = 0;
   uint32_t mSampleRate = 0;
   uint64_t mFrames = 0;
@@ -108,7 +110,8 @@ private:
 
 // Writes a whole 32-bit float WAV (IWavFloatWriter) to a pending file for path, for the caller to
 // commit. On failure returns false and says why in error; path is untouched either way.
-bool WriteWavFloat(IPendingFile& file, const std::string& path, const IAudioData& data, std::string& error);
+bool WriteWavFloat(iplug::IPendingFile& file, const std::string& path, const IAudioData& data,
+                   std::string& error);
 
 // Writes a whole 32-bit float WAV. The file is written under a temporary name in the folder of
 // path and renamed over path only when complete, so a failed write never leaves a partial file

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 static bool ParseInt(const std::string& text, int& out)
@@ -39,6 +40,57 @@ bool SplitAssignment(const std::string& text, std::string& name, std::string& va
   return !value.empty();
 }
 
+bool TakeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error)
+{
+  if (i + 1 >= args.size())
+  {
+    error = "option " + args[i] + " needs a value";
+    return false;
+  }
+  value = args[++i];
+  return true;
+}
+
+EInstanceOption ParseInstanceOption(const std::string& arg, const std::string& value,
+                                    IInstanceOptions& options, std::string& error)
+{
+  if (arg == "--set")
+  {
+    IParamRequest request;
+    if (!SplitAssignment(value, request.name, request.value))
+    {
+      error = "--set expects NAME=VALUE, got '" + value + "'";
+      return EInstanceOption::kBad;
+    }
+    options.changes.push_back(request);
+  }
+  else if (arg == "--host")
+    options.host = value;
+  else if (arg == "--state-in")
+    options.stateIn = value;
+  else if (arg == "--state-out")
+    options.stateOut = value;
+  else if (arg == "--data-home")
+    options.dataHome = value;
+  else if (arg == "--bundle")
+    options.bundle = value;
+  else
+    return EInstanceOption::kOther;
+  return EInstanceOption::kTaken;
+}
+
+int BadUse(const std::string& message)
+{
+  std::fprintf(stderr, "talvo: %s\n", message.c_str());
+  return 2;
+}
+
+int Failed(const std::string& message)
+{
+  std::fprintf(stderr, "talvo: %s\n", message.c_str());
+  return 1;
+}
+
 bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& options, std::string& error)
 {
   std::vector<std::string> positional;
@@ -52,24 +104,16 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
       positional.push_back(arg);
       continue;
     }
-    if (i + 1 >= args.size())
-    {
-      error = "option " + arg + " needs a value";
+    std::string value;
+    if (!TakeOptionValue(args, i, value, error))
       return false;
-    }
-    const std::string& value = args[++i];
 
-    if (arg == "--set")
-    {
-      IParamRequest request;
-      if (!SplitAssignment(value, request.name, request.value))
-      {
-        error = "--set expects NAME=VALUE, got '" + value + "'";
-        return false;
-      }
-      options.changes.push_back(request);
-    }
-    else if (arg == "--automate")
+    const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
+    if (shared == EInstanceOption::kBad)
+      return false;
+    if (shared == EInstanceOption::kTaken)
+      continue;
+    if (arg == "--automate")
     {
       IParamRequest request;
       const size_t colon = value.find(':');
@@ -99,21 +143,12 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
         return false;
       }
     }
-    else if (arg == "--host")
-      options.host = value;
-    else if (arg == "--state-in")
-      options.stateIn = value;
-    else if (arg == "--state-out")
-      options.stateOut = value;
-    else if (arg == "--data-home")
-      options.dataHome = value;
-    else if (arg == "--bundle")
-      options.bundle = value;
     else
     {
-      error = "unknown option " + arg +
-              " (accepted: --set, --automate, --sidechain, --outputs, --block, --host, --state-in, --state-out, "
-              "--data-home, --bundle)";
+      error =
+          "unknown option " + arg +
+          " (accepted: --set, --automate, --sidechain, --outputs, --block, --host, --state-in, --state-out, "
+          "--data-home, --bundle)";
       return false;
     }
   }

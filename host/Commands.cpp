@@ -2,11 +2,12 @@
 
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/FileIdentity.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/ParamText.h"
-#include "host/PendingFile.h"
 #include "host/UserFile.h"
+#include "kit/PendingFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,18 +31,6 @@ constexpr double kMaxFrameCount = 9.0e18;
 // Frames read, processed and written at a time (a whole number of blocks near this), so that a
 // file of any length runs in the same memory.
 constexpr long kPieceFrames = 8192;
-
-int BadUse(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 2;
-}
-
-int Failed(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 1;
-}
 
 double SecondsSince(Clock::time_point start)
 {
@@ -117,30 +106,12 @@ private:
 // read before anything is written. Empty when the files are apart.
 std::string SameFileConflict(const IProcessOptions& options)
 {
-  struct Named
-  {
-    const char* role;
-    const std::string* path;
-    bool written;
-  };
-  const Named files[] = {{"the input", &options.input, false},
-                         {"the side chain", &options.sidechain, false},
-                         {"--state-in", &options.stateIn, false},
-                         {"the output", &options.output, true},
-                         {"--state-out", &options.stateOut, true}};
-  for (size_t i = 0; i < std::size(files); ++i)
-    for (size_t j = i + 1; j < std::size(files); ++j)
-    {
-      const Named& a = files[i];
-      const Named& b = files[j];
-      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
-          (a.path == &options.stateIn && b.path == &options.stateOut))
-        continue;
-      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
-        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
-               *b.path + "')";
-    }
-  return std::string();
+  const INamedFile files[] = {{"the input", &options.input, false},
+                              {"the side chain", &options.sidechain, false},
+                              {"--state-in", &options.stateIn, false},
+                              {"the output", &options.output, true},
+                              {"--state-out", &options.stateOut, true}};
+  return ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
 }
 
 // Opens an input file and checks what every input must be; says what it holds short of its header
@@ -284,22 +255,12 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
 
   // Both outputs are made before the long part of the job, so that a folder that takes no file
   // shows at once.
-  IPendingFile audioFile, stateFile;
+  iplug::IPendingFile audioFile, stateFile;
   IWavFloatWriter writer;
   if (!writer.Open(audioFile, options.output, nOutputs, input.SampleRate(), error))
     return Failed(error);
-  const int stateFd = options.stateOut.empty() ? -1 : stateFile.Create(options.stateOut, error);
-  if (!options.stateOut.empty() && stateFd < 0)
+  if (!options.stateOut.empty() && !stateFile.Create(options.stateOut, error))
     return Failed("cannot write state file: " + error);
-  struct FdCloser
-  {
-    int fd;
-    ~FdCloser()
-    {
-      if (fd >= 0)
-        close(fd);
-    }
-  } stateFdCloser{stateFd};
 
   const long piece = options.block * std::max<long>(1, kPieceFrames / options.block);
   IAudioData in, side, out;
@@ -362,8 +323,7 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     std::vector<uint8_t> state;
     if (!host.SaveState(state))
       return Failed("the plug-in gave no state to write to '" + options.stateOut + "'");
-    stateFdCloser.fd = -1;
-    if (!WritePendingBytes(stateFd, options.stateOut, state.data(), state.size(), error))
+    if (!stateFile.Write(state.data(), state.size(), error) || !stateFile.Close(error))
       return Failed("cannot write state file: " + error);
   }
   if (!audioFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))

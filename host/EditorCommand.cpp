@@ -3,11 +3,12 @@
 #include "host/Commands.h"
 #include "host/EditorScript.h"
 #include "host/EditorWindow.h"
+#include "host/FileIdentity.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
-#include "host/PendingFile.h"
 #include "host/PngFile.h"
 #include "host/UserFile.h"
+#include "kit/PendingFile.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,18 +25,6 @@ using Clock = std::chrono::steady_clock;
 constexpr off_t kMaxScriptFileBytes = off_t{1} << 20;
 constexpr uint32_t kKeysymReturn = 0xFF0D;
 constexpr uint32_t kKeysymEscape = 0xFF1B;
-
-int BadUse(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 2;
-}
-
-int Failed(const std::string& message)
-{
-  std::fprintf(stderr, "talvo: %s\n", message.c_str());
-  return 1;
-}
 
 std::string StatusText(const char* what, TalvoStatus status)
 {
@@ -248,7 +237,7 @@ std::string NoEditorMessage(TalvoStatus status)
 }
 
 // The saved state, written to a pending file for path (nothing when path is empty).
-bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file, std::string& error)
+bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error)
 {
   if (path.empty())
     return true;
@@ -258,7 +247,7 @@ bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file,
     error = "the plug-in gave no state to write to '" + path + "'";
     return false;
   }
-  if (!WritePending(file, path, state.data(), state.size(), error))
+  if (!file.WriteWhole(path, state.data(), state.size(), error))
   {
     error = "cannot write state file: " + error;
     return false;
@@ -270,28 +259,13 @@ bool WriteState(IOfflineHost& host, const std::string& path, IPendingFile& file,
 // saved again to the same file is fine: it is read before anything is written. Empty when apart.
 std::string SameFileConflict(const IEditorOptions& options)
 {
-  struct Named
-  {
-    const char* role;
-    const std::string* path;
-    bool written;
-  };
-  const Named files[] = {{"--state-in", &options.stateIn, false},
-                         {"--do-file", &options.scriptFile, false},
-                         {"--png", &options.png, true},
-                         {"--state-out", &options.stateOut, true}};
-  for (size_t i = 0; i < std::size(files); ++i)
-    for (size_t j = i + 1; j < std::size(files); ++j)
-    {
-      const Named& a = files[i];
-      const Named& b = files[j];
-      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
-          (a.path == &options.stateIn && b.path == &options.stateOut))
-        continue;
-      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
-        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
-               *b.path + "')";
-    }
+  const INamedFile files[] = {{"--state-in", &options.stateIn, false},
+                              {"--do-file", &options.scriptFile, false},
+                              {"--png", &options.png, true},
+                              {"--state-out", &options.stateOut, true}};
+  std::string conflict = ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
+  if (!conflict.empty())
+    return conflict;
   for (const std::string* path : {&options.png, &options.stateOut})
   {
     struct stat info;
@@ -322,8 +296,8 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
   if (!EncodePNG(pixels, static_cast<int>(w), static_cast<int>(h), png))
     return Failed("cannot encode the picture of the editor");
   // Both files are written first; they replace the real ones only once both are.
-  IPendingFile pngFile, stateFile;
-  if (!WritePending(pngFile, options.png, png.data(), png.size(), error))
+  iplug::IPendingFile pngFile, stateFile;
+  if (!pngFile.WriteWhole(options.png, png.data(), png.size(), error))
     return Failed("cannot write the picture: " + error);
   if (!WriteState(host, options.stateOut, stateFile, error))
     return Failed(error);
@@ -376,7 +350,7 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
     window.Wait(static_cast<int>(wait) + 1);
   }
   instance.CloseView();
-  IPendingFile stateFile;
+  iplug::IPendingFile stateFile;
   if (!WriteState(host, options.stateOut, stateFile, error) ||
       (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
@@ -395,23 +369,15 @@ bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& op
       error = "editor takes no file names, got '" + arg + "'";
       return false;
     }
-    if (i + 1 >= args.size())
-    {
-      error = "option " + arg + " needs a value";
+    std::string value;
+    if (!TakeOptionValue(args, i, value, error))
       return false;
-    }
-    const std::string& value = args[++i];
-    if (arg == "--set")
-    {
-      IParamRequest request;
-      if (!SplitAssignment(value, request.name, request.value))
-      {
-        error = "--set expects NAME=VALUE, got '" + value + "'";
-        return false;
-      }
-      options.changes.push_back(request);
-    }
-    else if (arg == "--scale")
+    const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
+    if (shared == EInstanceOption::kBad)
+      return false;
+    if (shared == EInstanceOption::kTaken)
+      continue;
+    if (arg == "--scale")
     {
       if (!ParseScale(value, options.scale))
       {
@@ -431,16 +397,6 @@ bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& op
       options.scriptFile = value;
       hasDoFile = true;
     }
-    else if (arg == "--host")
-      options.host = value;
-    else if (arg == "--state-in")
-      options.stateIn = value;
-    else if (arg == "--state-out")
-      options.stateOut = value;
-    else if (arg == "--data-home")
-      options.dataHome = value;
-    else if (arg == "--bundle")
-      options.bundle = value;
     else
     {
       error =

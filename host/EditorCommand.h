@@ -6,14 +6,8 @@
 #include <vector>
 
 // The options of `talvo editor`.
-struct IEditorOptions
+struct IEditorOptions : IInstanceOptions
 {
-  std::string stateIn;
-  std::string stateOut;
-  std::vector<IParamRequest> changes; // --set, in the order given
-  std::string host;
-  std::string dataHome;
-  std::string bundle;
   double scale = 0.0; // --scale; 0 when not given
   std::string png;    // --png OUT: headless, a picture instead of a window
   bool hasScript = false;

@@ -36,6 +36,17 @@
  * call and take no lock but the plug-in's engine lock. Property listeners are called on the
  * thread that made the change (main, audio or parameter thread) and render notifications on the
  * audio thread, so both must be quick, thread-safe and real-time safe.
+ *
+ * The kit's and the plug-in core's headers say at each public function (or once for a class or a
+ * file whose members all share it) which thread may call it, with one of these tags first in its
+ * comment, so that grep '\[[a-z]*-thread' lists every contract:
+ *   [main-thread]    the instance's main thread (the one that constructed it)
+ *   [audio-thread]   render and what it calls: no allocation, no lock but the engine lock
+ *   [any-thread]     any thread, also beside other calls, as the comment says
+ *   [host-thread: X] the host's thread of X: open (construction), close (destruction), state
+ *                    (saving or restoring the host's state), reset, the request itself, or load
+ *                    (the library's loading and the process's exit)
+ *   [caller-thread]  the thread of the call that caused it (a parameter change, a notification)
  */
 
 #include <stddef.h>

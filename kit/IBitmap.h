@@ -13,6 +13,7 @@ struct APIBitmap;
 // scale 1, whichever file was loaded). Frames are stacked vertically unless framesAreHorizontal;
 // a frame is W()/N() wide or H()/N() high (integer division). A bitmap whose file was missing is
 // empty: size 0, and drawing it paints nothing. Copies share the pixels.
+// [main-thread] Every member, like the editor that draws it.
 class IBitmap
 {
 public:

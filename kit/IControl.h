@@ -21,7 +21,7 @@ class IPopupMenu;
 // Every operation a subclass may override is virtual and the kit calls it virtually, so a class
 // that limits its value in SetDirty, or ignores SetValue, does so on every path.
 //
-// Main thread only, like the editor context that owns it.
+// [main-thread] Every member, like the editor context that owns the control.
 class IControl
 {
 public:
@@ -157,6 +157,7 @@ private:
 };
 
 // What a bitmap control adds: its bitmap, and drawing the frame for the value.
+// [main-thread] Every member, as IControl.
 class IBitmapBase
 {
 public:

@@ -4,6 +4,8 @@
 
 namespace iplug
 {
+// [main-thread] Every member of every control here, as IControl.
+
 // A control dragged to change its value: drag direction (kept as given; 0 vertical), gearing,
 // whether the cursor hides during a drag, whether the mouse is down on it, and the value a drag
 // keeps. The mouse handling is the subclass's.

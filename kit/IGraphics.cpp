@@ -465,7 +465,7 @@ IControl* IGraphics::MouseTarget(float x, float y) const
   return HitListControl(x, y);
 }
 
-void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
+IControl* IGraphics::PressAt(float x, float y)
 {
   HideTooltip();
   mMouseX = x;
@@ -475,6 +475,12 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
   mMouseDownScale = mDrawScale;
   IControl* target = MouseTarget(x, y);
   mCapturedControl = target;
+  return target;
+}
+
+void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
+{
+  IControl* target = PressAt(x, y);
   if (target)
     target->OnMouseDown(x, y, mod);
 }
@@ -554,14 +560,7 @@ void IGraphics::OnMouseOut()
 
 void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
-  HideTooltip();
-  mMouseX = x;
-  mMouseY = y;
-  mMouseDownX = x;
-  mMouseDownY = y;
-  mMouseDownScale = mDrawScale;
-  IControl* target = MouseTarget(x, y);
-  mCapturedControl = target;
+  IControl* target = PressAt(x, y);
   if (!target)
     return;
   if (target->GetDoubleClickAsClick())

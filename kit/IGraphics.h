@@ -40,7 +40,7 @@ class ITextEntryControl;
 // with the double-click-as-click flag as a second mouse-down, every other as OnMouseDblClick.
 // Keys go to the control under the pointer (not list index 0), then to the key handler.
 //
-// Main thread only. The delegate owns an open context; the context owns everything attached.
+// [main-thread] Every member. The delegate owns an open context; the context owns everything attached.
 class IGraphics
 {
 public:
@@ -261,6 +261,10 @@ private:
   IControl* HitListControl(float x, float y, int* idx = nullptr) const;
   // Where a mouse-down or double-click at (x, y) goes.
   IControl* MouseTarget(float x, float y) const;
+  // What a press (a mouse-down or a double-click) does before its control hears of it: hides the
+  // tooltip, keeps the position and the scale of the press, and captures the mouse for the
+  // control it lands on, which it returns (null for none).
+  IControl* PressAt(float x, float y);
   void Attach(IControl& control);
   void UpdateMouseOver(float x, float y, const IMouseMod& mod);
   void HideTooltip();

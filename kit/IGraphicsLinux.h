@@ -22,7 +22,7 @@ namespace iplug
 // Headless, the editor starts no program: an address OpenURL would open goes to standard error
 // as "OpenURL: <address>", as a message box does (caption and text).
 //
-// Main thread only.
+// [main-thread] Every member.
 class IGraphicsLinux : public IGraphics
 {
 public:

@@ -9,6 +9,8 @@ namespace iplug
 {
 class IPopupMenu;
 
+// [main-thread] Every member of both overlays, as IControl.
+
 // The in-editor popup menu: draws a menu (items, separators, check marks, submenus opening beside
 // their item) in its text style at the draw scale, kept inside its bounds (the empty rectangle:
 // the whole editor). While shown it takes the mouse: a click on an item chooses it (its index is

@@ -17,7 +17,9 @@ namespace iplug
 // glyph, drawn as masks in the text colour.
 //
 // Positions come in logical units with the draw scale to apply; the renderer works in device
-// pixels. Main thread only.
+// pixels.
+//
+// [main-thread] Every member.
 class IGraphicsRenderer
 {
 public:

@@ -5,8 +5,9 @@
 #include <functional>
 
 // The value records of the editor toolkit: rectangles, colours, text styles, blends, mouse
-// modifiers, key presses and the small enumerations the controls and the context share. Plain
-// values, copyable, usable on any thread.
+// modifiers, key presses and the small enumerations the controls and the context share.
+//
+// [any-thread] Plain values, copyable; one object is used by one thread at a time.
 
 namespace iplug
 {

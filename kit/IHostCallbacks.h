@@ -7,8 +7,8 @@ namespace iplug
 // standing in for one, installs an implementation on the instance with
 // IPlugAPIBase::SetHostCallbacks; with none installed the notifications go nowhere.
 //
-// Each call arrives on the thread that caused it (main, parameter, audio or reset thread), so an
-// implementation is thread-safe and returns quickly. The defaults ignore the call.
+// [caller-thread] Each call arrives on the thread that caused it (main, parameter, audio or reset
+// thread), so an implementation is thread-safe and returns quickly. The defaults ignore the call.
 class IHostCallbacks
 {
 public:
@@ -25,7 +25,7 @@ public:
   virtual void OnLatencyChanged(int samples) { (void)samples; }
   // The plug-in's preset or state changed as a whole; the host should read it again.
   virtual void OnPresetChanged() {}
-  // Main thread: the editor's window is now pixelWidth x pixelHeight; a host resizes the window
+  // [main-thread] The editor's window is now pixelWidth x pixelHeight; a host resizes the window
   // it gave the editor as parent.
   virtual void OnEditorResized(int pixelWidth, int pixelHeight)
   {

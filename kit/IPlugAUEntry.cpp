@@ -37,136 +37,108 @@ private:
   const TalvoComponentParameters& mParams;
 };
 
-// Argument words each Audio Unit selector needs; 0 for a selector the dispatcher does not handle.
-uint32_t ArgCount(int selector)
+// One selector the kit handles: the argument words a dispatcher request carries, the handler the
+// plug-in interface's lookup hands out, and how the dispatcher calls the instance with the
+// request's words. The Component Manager's own selectors (open, close, can-do) have neither a
+// handler nor a call: the entry serves them itself.
+struct ISelector
 {
-  switch (selector)
-  {
-  case kTalvoInitializeSelect:
-  case kTalvoUninitializeSelect:
-  case kTalvoIdleSelect:
-  case kTalvoCloseViewSelect:
-    return 0;
-  case kTalvoViewEventSelect:
-    return 1;
-  case kTalvoGetViewSizeSelect:
-    return 2;
-  case kTalvoOpenViewSelect:
-  case kTalvoFindViewMenuItemSelect:
-    return 3;
-  case kTalvoReadViewPixelsSelect:
-    return 4;
-  case kTalvoGetPropertyInfoSelect:
-  case kTalvoGetPropertySelect:
-  case kTalvoSetPropertySelect:
-  case kTalvoSetParameterSelect:
-  case kTalvoRenderSelect:
-    return 5;
-  case kTalvoGetParameterSelect:
-    return 4;
-  case kTalvoResetSelect:
-  case kTalvoAddRenderNotifySelect:
-  case kTalvoRemoveRenderNotifySelect:
-  case kTalvoScheduleParametersSelect:
-  case kTalvoRemovePropertyListenerSelect:
-    return 2;
-  case kTalvoAddPropertyListenerSelect:
-  case kTalvoRemovePropertyListenerWithUserDataSelect:
-    return 3;
-  default:
-    return 0;
-  }
+  int selector;
+  uint32_t nArgs;
+  TalvoMethod method;
+  TalvoStatus (*call)(IPlugAU& plug, const Args& a);
+};
+
+template <typename Handler> TalvoMethod Method(Handler handler)
+{
+  return reinterpret_cast<TalvoMethod>(handler);
 }
 
-bool Handles(int selector)
+IPlugAUWrapper& W(IPlugAU& plug)
 {
-  switch (selector)
-  {
-  case kTalvoComponentOpenSelect:
-  case kTalvoComponentCloseSelect:
-  case kTalvoComponentCanDoSelect:
-  case kTalvoInitializeSelect:
-  case kTalvoUninitializeSelect:
-  case kTalvoGetPropertyInfoSelect:
-  case kTalvoGetPropertySelect:
-  case kTalvoSetPropertySelect:
-  case kTalvoGetParameterSelect:
-  case kTalvoSetParameterSelect:
-  case kTalvoResetSelect:
-  case kTalvoAddPropertyListenerSelect:
-  case kTalvoRemovePropertyListenerSelect:
-  case kTalvoRenderSelect:
-  case kTalvoAddRenderNotifySelect:
-  case kTalvoRemoveRenderNotifySelect:
-  case kTalvoScheduleParametersSelect:
-  case kTalvoRemovePropertyListenerWithUserDataSelect:
-  case kTalvoIdleSelect:
-  case kTalvoOpenViewSelect:
-  case kTalvoCloseViewSelect:
-  case kTalvoGetViewSizeSelect:
-  case kTalvoViewEventSelect:
-  case kTalvoReadViewPixelsSelect:
-  case kTalvoFindViewMenuItemSelect:
-    return true;
-  default:
-    return false;
-  }
+  return plug.AUWrapper();
 }
 
-TalvoStatus Dispatch(IPlugAU& plug, int selector, const Args& a)
+// Every selector the kit handles, once.
+const ISelector* FindSelector(int selector)
 {
-  IPlugAUWrapper& w = plug.AUWrapper();
-  switch (selector)
-  {
-  case kTalvoIdleSelect:
-    return IPlugAUView::Idle(plug);
-  case kTalvoOpenViewSelect:
-    return IPlugAUView::OpenView(plug, a.U64(0), a.Ptr<uint32_t>(1), a.Ptr<uint32_t>(2));
-  case kTalvoCloseViewSelect:
-    return IPlugAUView::CloseView(plug);
-  case kTalvoGetViewSizeSelect:
-    return IPlugAUView::GetViewSize(plug, a.Ptr<uint32_t>(0), a.Ptr<uint32_t>(1));
-  case kTalvoViewEventSelect:
-    return IPlugAUView::ViewEvent(plug, a.Ptr<const TalvoViewEvent>(0));
-  case kTalvoReadViewPixelsSelect:
-    return IPlugAUView::ReadViewPixels(plug, a.Ptr<uint32_t>(0), a.U32(1), a.Ptr<uint32_t>(2),
-                                       a.Ptr<uint32_t>(3));
-  case kTalvoFindViewMenuItemSelect:
-    return IPlugAUView::FindViewMenuItem(plug, a.Ptr<const char>(0), a.Ptr<float>(1), a.Ptr<float>(2));
-  case kTalvoInitializeSelect:
-    return w.Initialize();
-  case kTalvoUninitializeSelect:
-    return w.Uninitialize();
-  case kTalvoGetPropertyInfoSelect:
-    return w.GetPropertyInfo(a.U32(0), a.U32(1), a.U32(2), a.Ptr<uint32_t>(3), a.Ptr<uint8_t>(4));
-  case kTalvoGetPropertySelect:
-    return w.GetProperty(a.U32(0), a.U32(1), a.U32(2), a.Ptr<void>(3), a.Ptr<uint32_t>(4));
-  case kTalvoSetPropertySelect:
-    return w.SetProperty(a.U32(0), a.U32(1), a.U32(2), a.Ptr<const void>(3), a.U32(4));
-  case kTalvoGetParameterSelect:
-    return w.GetParameter(a.U32(0), a.U32(1), a.U32(2), a.Ptr<double>(3));
-  case kTalvoSetParameterSelect:
-    return w.SetParameter(a.U32(0), a.U32(1), a.U32(2), a.Double(3), a.U32(4));
-  case kTalvoResetSelect:
-    return w.Reset(a.U32(0), a.U32(1));
-  case kTalvoAddPropertyListenerSelect:
-    return w.AddPropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), a.Ptr<void>(2));
-  case kTalvoRemovePropertyListenerSelect:
-    return w.RemovePropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), nullptr, false);
-  case kTalvoRemovePropertyListenerWithUserDataSelect:
-    return w.RemovePropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), a.Ptr<void>(2), true);
-  case kTalvoRenderSelect:
-    return w.Render(a.Ptr<TalvoRenderActionFlags>(0), a.Ptr<const TalvoTimeStamp>(1), a.U32(2), a.U32(3),
-                    a.Ptr<TalvoBufferList>(4));
-  case kTalvoAddRenderNotifySelect:
-    return w.AddRenderNotify(a.Func<TalvoRenderCallback>(0), a.Ptr<void>(1));
-  case kTalvoRemoveRenderNotifySelect:
-    return w.RemoveRenderNotify(a.Func<TalvoRenderCallback>(0), a.Ptr<void>(1));
-  case kTalvoScheduleParametersSelect:
-    return w.ScheduleParameters(a.Ptr<const TalvoParameterEvent>(0), a.U32(1));
-  default:
-    return kTalvoErr_BadComponentSelector;
-  }
+  using M = IPlugAUMethods;
+  using V = IPlugAUViewMethods;
+  static const ISelector kSelectors[] = {
+      {kTalvoComponentOpenSelect, 1, nullptr, nullptr},
+      {kTalvoComponentCloseSelect, 0, nullptr, nullptr},
+      {kTalvoComponentCanDoSelect, 1, nullptr, nullptr},
+      {kTalvoInitializeSelect, 0, Method(&M::Initialize),
+       [](IPlugAU& p, const Args&) { return W(p).Initialize(); }},
+      {kTalvoUninitializeSelect, 0, Method(&M::Uninitialize),
+       [](IPlugAU& p, const Args&) { return W(p).Uninitialize(); }},
+      {kTalvoGetPropertyInfoSelect, 5, Method(&M::GetPropertyInfo),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).GetPropertyInfo(a.U32(0), a.U32(1), a.U32(2), a.Ptr<uint32_t>(3), a.Ptr<uint8_t>(4)); }},
+      {kTalvoGetPropertySelect, 5, Method(&M::GetProperty),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).GetProperty(a.U32(0), a.U32(1), a.U32(2), a.Ptr<void>(3), a.Ptr<uint32_t>(4)); }},
+      {kTalvoSetPropertySelect, 5, Method(&M::SetProperty),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).SetProperty(a.U32(0), a.U32(1), a.U32(2), a.Ptr<const void>(3), a.U32(4)); }},
+      {kTalvoGetParameterSelect, 4, Method(&M::GetParameter),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).GetParameter(a.U32(0), a.U32(1), a.U32(2), a.Ptr<double>(3)); }},
+      {kTalvoSetParameterSelect, 5, Method(&M::SetParameter),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).SetParameter(a.U32(0), a.U32(1), a.U32(2), a.Double(3), a.U32(4)); }},
+      {kTalvoResetSelect, 2, Method(&M::Reset),
+       [](IPlugAU& p, const Args& a) { return W(p).Reset(a.U32(0), a.U32(1)); }},
+      {kTalvoAddPropertyListenerSelect, 3, Method(&M::AddPropertyListener),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).AddPropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), a.Ptr<void>(2)); }},
+      {kTalvoRemovePropertyListenerSelect, 2, Method(&M::RemovePropertyListener),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).RemovePropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), nullptr, false); }},
+      {kTalvoRenderSelect, 5, Method(&M::Render),
+       [](IPlugAU& p, const Args& a)
+       {
+         return W(p).Render(a.Ptr<TalvoRenderActionFlags>(0), a.Ptr<const TalvoTimeStamp>(1), a.U32(2),
+                            a.U32(3), a.Ptr<TalvoBufferList>(4));
+       }},
+      {kTalvoAddRenderNotifySelect, 2, Method(&M::AddRenderNotify),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).AddRenderNotify(a.Func<TalvoRenderCallback>(0), a.Ptr<void>(1)); }},
+      {kTalvoRemoveRenderNotifySelect, 2, Method(&M::RemoveRenderNotify),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).RemoveRenderNotify(a.Func<TalvoRenderCallback>(0), a.Ptr<void>(1)); }},
+      {kTalvoScheduleParametersSelect, 2, Method(&M::ScheduleParameters),
+       [](IPlugAU& p, const Args& a)
+       { return W(p).ScheduleParameters(a.Ptr<const TalvoParameterEvent>(0), a.U32(1)); }},
+      {kTalvoRemovePropertyListenerWithUserDataSelect, 3, Method(&M::RemovePropertyListenerWithUserData),
+       [](IPlugAU& p, const Args& a) {
+         return W(p).RemovePropertyListener(a.U32(0), a.Func<TalvoPropertyListener>(1), a.Ptr<void>(2), true);
+       }},
+      {kTalvoIdleSelect, 0, Method(&V::Idle), [](IPlugAU& p, const Args&) { return IPlugAUView::Idle(p); }},
+      {kTalvoOpenViewSelect, 3, Method(&V::OpenView),
+       [](IPlugAU& p, const Args& a)
+       { return IPlugAUView::OpenView(p, a.U64(0), a.Ptr<uint32_t>(1), a.Ptr<uint32_t>(2)); }},
+      {kTalvoCloseViewSelect, 0, Method(&V::CloseView),
+       [](IPlugAU& p, const Args&) { return IPlugAUView::CloseView(p); }},
+      {kTalvoGetViewSizeSelect, 2, Method(&V::GetViewSize),
+       [](IPlugAU& p, const Args& a)
+       { return IPlugAUView::GetViewSize(p, a.Ptr<uint32_t>(0), a.Ptr<uint32_t>(1)); }},
+      {kTalvoViewEventSelect, 1, Method(&V::ViewEvent),
+       [](IPlugAU& p, const Args& a) { return IPlugAUView::ViewEvent(p, a.Ptr<const TalvoViewEvent>(0)); }},
+      {kTalvoReadViewPixelsSelect, 4, Method(&V::ReadViewPixels),
+       [](IPlugAU& p, const Args& a)
+       {
+         return IPlugAUView::ReadViewPixels(p, a.Ptr<uint32_t>(0), a.U32(1), a.Ptr<uint32_t>(2),
+                                            a.Ptr<uint32_t>(3));
+       }},
+      {kTalvoFindViewMenuItemSelect, 3, Method(&V::FindViewMenuItem),
+       [](IPlugAU& p, const Args& a)
+       { return IPlugAUView::FindViewMenuItem(p, a.Ptr<const char>(0), a.Ptr<float>(1), a.Ptr<float>(2)); }},
+  };
+  for (const ISelector& row : kSelectors)
+    if (row.selector == selector)
+      return &row;
+  return nullptr;
 }
 } // namespace
 
@@ -175,7 +147,8 @@ TalvoStatus IPlugAU::IPlugAUEntry(TalvoComponentParameters* params, void* storag
   if (!params)
     return kTalvoErr_NullPointer;
   const int selector = params->what;
-  if (!Handles(selector))
+  const ISelector* row = FindSelector(selector);
+  if (!row)
     return kTalvoErr_BadComponentSelector;
   const Args args(*params);
   try
@@ -205,18 +178,23 @@ TalvoStatus IPlugAU::IPlugAUEntry(TalvoComponentParameters* params, void* storag
     case kTalvoComponentCanDoSelect:
       if (!args.Has(1))
         return kTalvoErr_BadComponentParameters;
-      return Handles(args.Int(0)) ? 1 : 0;
+      return FindSelector(args.Int(0)) ? 1 : 0;
     default:
-      if (!args.Has(ArgCount(selector)))
+      if (!args.Has(row->nArgs))
         return kTalvoErr_BadComponentParameters;
       if (!storage)
         return kTalvoErr_NullPointer;
-      return Dispatch(*static_cast<IPlugAU*>(storage), selector, args);
+      return row->call(*static_cast<IPlugAU*>(storage), args);
     }
   }
   catch (...)
   {
     return kTalvoErr_Internal;
   }
+}
+TalvoMethod IPlugAU::LookupMethod(int selector)
+{
+  const ISelector* row = FindSelector(selector);
+  return row ? row->method : nullptr;
 }
 } // namespace iplug

@@ -11,8 +11,8 @@ class IPlugAU;
 // instance's editor setting, the thread and its arguments, answers a status, and changes nothing
 // when it refuses. They never throw.
 //
-// Main thread only (the instance's main thread is the one that constructed it); any other thread
-// gets kTalvoErr_NotMainThread.
+// [main-thread] Every request (the instance's main thread is the one that constructed it); any other
+// thread gets kTalvoErr_NotMainThread.
 struct IPlugAUView
 {
   // The kit's timer tick (IPlugAPIBase::OnTimerTick), with or without an editor.
@@ -30,6 +30,7 @@ struct IPlugAUView
 // The handlers the plug-in interface's lookup returns for the requests above. self is the
 // factory's block, with the instance kTalvoInstanceStorageOffset bytes into it; a null self gives
 // kTalvoErr_NullPointer and anything thrown inside kTalvoErr_Internal.
+// [main-thread] Every handler, as the requests (kTalvoErr_NotMainThread from any other thread).
 struct IPlugAUViewMethods
 {
   static TalvoStatus Idle(void* self);

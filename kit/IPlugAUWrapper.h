@@ -1,6 +1,8 @@
 #pragma once
 
+#include "kit/AUBusLayout.h"
 #include "kit/AUInterface.h"
+#include "kit/AURenderBuffers.h"
 #include "kit/IHostCallbacks.h"
 #include "kit/SharedRecord.h"
 
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 namespace iplug
 {
@@ -23,6 +24,10 @@ class IPlugAU;
 // IPlugAUMethods) and what the component entry dispatches to. Each checks what it is given and
 // answers a status; when it refuses, nothing has changed. They never throw.
 //
+// The requests live in three files: set-up, parameters and the listeners (IPlugAUWrapper.cpp), the
+// properties, one table of them (IPlugAUProperties.cpp), and render with its scheduled events
+// (IPlugAURender.cpp).
+//
 // Threads: the contract of kit/AUInterface.h, which the tags below repeat. What render reads of
 // the host's settings (input connections, listeners, render notifications, scheduled events) is
 // held in fixed storage that it reads without a lock, so render allocates nothing and takes no
@@ -30,27 +35,28 @@ class IPlugAU;
 class IPlugAUWrapper : public IHostCallbacks
 {
 public:
+  // [host-thread: open] and [host-thread: close], with the instance.
   explicit IPlugAUWrapper(IPlugAU& plug);
   ~IPlugAUWrapper() override;
 
   IPlugAUWrapper(const IPlugAUWrapper&) = delete;
   IPlugAUWrapper& operator=(const IPlugAUWrapper&) = delete;
 
-  // Host's open thread: keeps the host's handle of the instance (the instance argument of every
+  // [host-thread: open] Keeps the host's handle of the instance (the instance argument of every
   // listener call) and makes this wrapper the receiver of the instance's host notifications.
   void SetComponentInstance(TalvoComponentInstance instance);
-  // Any thread.
+  // [any-thread]
   TalvoComponentInstance GetComponentInstance() const { return mInstance; }
   bool IsInitialized() const { return mInitialized.load(std::memory_order_acquire); }
 
   // The requests, one per selector.
-  // Main thread: checks the formats against the configurations, sizes the render buffers for the
+  // [main-thread] Checks the formats against the configurations, sizes the render buffers for the
   // maximum frames, identifies the host from the host-name property and runs
   // OnParamReset(kSourceReset). Initialising an initialised instance does nothing.
   TalvoStatus Initialize();
-  // Main thread: render is refused afterwards; scheduled events are dropped.
+  // [main-thread] Render is refused afterwards; scheduled events are dropped.
   TalvoStatus Uninitialize();
-  // Main thread (the state, format and bypass properties reset or restore the plug-in), beside a
+  // [main-thread] (the state, format and bypass properties reset or restore the plug-in), beside a
   // render as kit/AUInterface.h allows.
   TalvoStatus GetPropertyInfo(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                               uint32_t* outDataSize, uint8_t* outWritable);
@@ -58,46 +64,46 @@ public:
                           uint32_t* ioDataSize);
   TalvoStatus SetProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                           const void* inData, uint32_t inDataSize);
-  // Any thread: one atomic load; a set stores the value and runs OnParamChange(kSourceHost).
+  // [any-thread] One atomic load; a set stores the value and runs OnParamChange(kSourceHost).
   TalvoStatus GetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element,
                            double* outValue);
   TalvoStatus SetParameter(TalvoParameterID parameter, TalvoScope scope, TalvoElement element, double value,
                            uint32_t bufferOffsetInFrames);
-  // Main thread: OnReset.
+  // [main-thread] OnReset.
   TalvoStatus Reset(TalvoScope scope, TalvoElement element);
-  // Main thread (changes of the lists are serialised by a lock that render never takes): at most
+  // [main-thread] (changes of the lists are serialised by a lock that render never takes): at most
   // kMaxPropertyListeners registrations, kTalvoErr_ListFull beyond.
   TalvoStatus AddPropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData);
   // matchUserData false removes every registration of proc for the property.
   TalvoStatus RemovePropertyListener(TalvoPropertyID property, TalvoPropertyListener proc, void* userData,
                                      bool matchUserData);
-  // Audio thread: pulls the inputs, runs ProcessBlock in pieces cut at the scheduled events (or
+  // [audio-thread] Pulls the inputs, runs ProcessBlock in pieces cut at the scheduled events (or
   // copies the main input while the host bypasses) and converts back into ioData.
   TalvoStatus Render(TalvoRenderActionFlags* ioActionFlags, const TalvoTimeStamp* inTimeStamp,
                      uint32_t inOutputBusNumber, uint32_t inNumberFrames, TalvoBufferList* ioData);
-  // Main thread, as the listeners: at most kMaxRenderNotifies, kTalvoErr_ListFull beyond.
+  // [main-thread] As the listeners: at most kMaxRenderNotifies, kTalvoErr_ListFull beyond.
   TalvoStatus AddRenderNotify(TalvoRenderCallback proc, void* userData);
   TalvoStatus RemoveRenderNotify(TalvoRenderCallback proc, void* userData);
-  // Audio thread, before the render they belong to: all events are checked before any is queued,
+  // [audio-thread] Before the render they belong to: all events are checked before any is queued,
   // and a call that would hold more than kMaxScheduledEvents for the next block queues none
   // (kTalvoErr_ListFull). From another thread the queue is never damaged; the values may be.
   TalvoStatus ScheduleParameters(const TalvoParameterEvent* events, uint32_t numEvents);
 
   // The instance's notifications, turned into property-listener calls: a parameter the plug-in
   // changed (ParameterValue, element = parameter), the latency (Latency), a new preset or state
-  // (ClassInfo). Any thread.
+  // (ClassInfo). [any-thread]
   void OnParameterChanged(int paramIdx, double normalizedValue) override;
   void OnLatencyChanged(int samples) override;
   void OnPresetChanged() override;
 
   // How a state the host hands back is restored: true when it was applied. Without one the
   // instance's IPlugAU::SetState decides. A plug-in whose state reader can step over a state it
-  // refused (and so report success for it) installs one that tells the host the truth. Host's
-  // open thread, before the first request.
+  // refused (and so report success for it) installs one that tells the host the truth.
+  // [host-thread: open] Before the first request.
   using StateRestorer = bool (*)(IPlugAU& plug, const uint8_t* data, int size);
   void SetStateRestorer(StateRestorer restorer) { mStateRestorer = restorer; }
 
-  // Host's main thread: the channel count of a bus as the host's stream format set it.
+  // [main-thread] The channel count of a bus as the host's stream format set it.
   int BusChannels(TalvoScope scope, TalvoElement bus) const;
 
   // The largest maximum-frames value the kit accepts.
@@ -118,6 +124,8 @@ private:
   // An input connection: procedure, user data, read whole by render, old or new.
   using InputConnection = IDoubleBufferedRecord<2>;
 
+  // One property of the table (IPlugAUProperties.cpp).
+  struct PropertyRow;
   // What a property is at a scope and element: its size now, whether the host may write it.
   struct PropertyShape
   {
@@ -126,13 +134,9 @@ private:
     bool writable;
     bool fixedSize;
   };
+  static const PropertyRow* FindProperty(TalvoPropertyID property);
+  PropertyShape Describe(const PropertyRow* row, TalvoScope scope, TalvoElement element) const;
 
-  PropertyShape Describe(TalvoPropertyID property, TalvoScope scope, TalvoElement element) const;
-  TalvoStatus WriteProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element,
-                            const void* inData, uint32_t inDataSize);
-  int NBuses(TalvoScope scope) const;
-  bool BusChannelsAllowed(TalvoScope scope, TalvoElement bus, int channels) const;
-  bool CurrentFormatHasConfig() const;
   void NotifyProperty(TalvoPropertyID property, TalvoScope scope, TalvoElement element);
   void CallRenderNotifies(TalvoRenderActionFlags flags, const TalvoTimeStamp* timeStamp, uint32_t nFrames,
                           TalvoBufferList* ioData);
@@ -148,13 +152,10 @@ private:
   StateRestorer mStateRestorer = nullptr;
   std::atomic<bool> mInitialized{false};
 
-  // Channels per bus as the host formatted them, and where each input bus starts in the kit's
-  // input list (main channels first, then the side chain).
-  std::vector<int> mInputBusChannels;
-  std::vector<int> mInputBusFirst;
-  int mOutputChannels = 0;
+  // The buses as the host formatted them.
+  IAUBusLayout mBuses;
   std::string mHostName;
-  size_t mNInputBuses = 0;
+  // One connection per input bus.
   std::unique_ptr<InputConnection[]> mInputCallbacks;
 
   // Serialises the changes of the two lists; the readers (notifications on any thread, render)
@@ -168,16 +169,7 @@ private:
   std::array<TalvoParameterEvent, kMaxScheduledEvents> mPendingEvents{};
   std::atomic<uint32_t> mNPendingEvents{0};
 
-  // Render buffers, sized at initialisation for the maximum frames: 32-bit buffers the input
-  // callbacks fill, 64-bit buffers of the kit's channel lists, and the per-segment pointers.
-  std::vector<std::vector<float>> mPullBuffers;
-  std::vector<std::vector<double>> mInputs;
-  std::vector<std::vector<double>> mOutputs;
-  std::vector<double*> mInputPtrs;
-  std::vector<double*> mOutputPtrs;
-  std::vector<bool> mInputLive;
-  uint32_t mBufferFrames = 0;
-  TalvoBufferList mPullList{};
+  IAURenderBuffers mRender;
 };
 
 // The handlers the plug-in interface's lookup returns. self is the factory's block; the instance
@@ -186,6 +178,7 @@ private:
 // matching IPlugAUWrapper request.
 struct IPlugAUMethods
 {
+  // [main-thread]
   static TalvoStatus Initialize(void* self);
   static TalvoStatus Uninitialize(void* self);
   static TalvoStatus GetPropertyInfo(void* self, TalvoPropertyID property, TalvoScope scope,
@@ -194,21 +187,26 @@ struct IPlugAUMethods
                                  void* outData, uint32_t* ioDataSize);
   static TalvoStatus SetProperty(void* self, TalvoPropertyID property, TalvoScope scope, TalvoElement element,
                                  const void* inData, uint32_t inDataSize);
+  // [any-thread]
   static TalvoStatus GetParameter(void* self, TalvoParameterID parameter, TalvoScope scope,
                                   TalvoElement element, double* outValue);
   static TalvoStatus SetParameter(void* self, TalvoParameterID parameter, TalvoScope scope,
                                   TalvoElement element, double value, uint32_t bufferOffsetInFrames);
+  // [main-thread]
   static TalvoStatus Reset(void* self, TalvoScope scope, TalvoElement element);
   static TalvoStatus AddPropertyListener(void* self, TalvoPropertyID property, TalvoPropertyListener proc,
                                          void* userData);
   static TalvoStatus RemovePropertyListener(void* self, TalvoPropertyID property, TalvoPropertyListener proc);
   static TalvoStatus RemovePropertyListenerWithUserData(void* self, TalvoPropertyID property,
                                                         TalvoPropertyListener proc, void* userData);
+  // [audio-thread]
   static TalvoStatus Render(void* self, TalvoRenderActionFlags* ioActionFlags,
                             const TalvoTimeStamp* inTimeStamp, uint32_t inOutputBusNumber,
                             uint32_t inNumberFrames, TalvoBufferList* ioData);
+  // [main-thread]
   static TalvoStatus AddRenderNotify(void* self, TalvoRenderCallback proc, void* userData);
   static TalvoStatus RemoveRenderNotify(void* self, TalvoRenderCallback proc, void* userData);
+  // [audio-thread]
   static TalvoStatus ScheduleParameters(void* self, const TalvoParameterEvent* events, uint32_t numEvents);
 };
 } // namespace iplug

@@ -9,7 +9,7 @@ constexpr int kDefaultBlockSize = 1024;
 constexpr int kIdleTimerMs = 20; // period of the main-thread timer that calls OnIdle
 constexpr int kMaxPresetNameLen = 255;
 
-// Any thread. A four-character code as one int, first character in the top byte: the value a compiler gives
+// [any-thread] A four-character code as one int, first character in the top byte: the value a compiler gives
 // the multi-character literal 'QM13', without the literal's warning.
 constexpr int MakeFourCC(const char (&code)[5])
 {

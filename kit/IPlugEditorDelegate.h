@@ -19,35 +19,36 @@ class IGraphics;
 class IEditorDelegate
 {
 public:
+  // [host-thread: open] and [host-thread: close], with the instance.
   explicit IEditorDelegate(int nParams);
   virtual ~IEditorDelegate();
 
   IEditorDelegate(const IEditorDelegate&) = delete;
   IEditorDelegate& operator=(const IEditorDelegate&) = delete;
 
-  // Any thread (the list never changes shape after construction). Null for an index outside
+  // [any-thread] (the list never changes shape after construction). Null for an index outside
   // 0..NParams()-1.
   IParam* GetParam(int paramIdx) const { return mParams.Get(paramIdx); }
   int NParams() const { return mParams.GetSize(); }
 
-  // The thread of the change: a parameter changed, or a command tag was sent. The default passes
-  // the index on to the one-argument form, which does nothing.
+  // [caller-thread] The thread of the change: a parameter changed, or a command tag was sent. The default
+  // passes the index on to the one-argument form, which does nothing.
   virtual void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset = -1);
   virtual void OnParamChange(int paramIdx);
 
-  // Main thread: the editor opened or is about to close. The defaults do nothing.
+  // [main-thread] The editor opened or is about to close. The defaults do nothing.
   virtual void OnUIOpen() {}
   virtual void OnUIClose() {}
 
-  // Thread of the host's state call, after a state was restored. The default has nothing to do:
+  // [host-thread: state] After a state was restored. The default has nothing to do:
   // the values are set and the plug-in has had its OnParamChange calls.
   virtual void OnRestoreState() {}
 
-  // Thread of the initialisation or restore, after every parameter value is set: OnParamChange
+  // [host-thread: open or state] After every parameter value is set: OnParamChange
   // (i, source, -1) for i = 0..NParams()-1, in index order.
   void OnParamReset(EParamChangeSource source);
 
-  // Main thread: an editor control changed a parameter (normalised value). Stores it (from
+  // [main-thread] An editor control changed a parameter (normalised value). Stores it (from
   // normalised, stepped, clamped, previous kept, atomic); with the flag set it also runs
   // OnParamChange (paramIdx, kSourceUI, -1) before returning. An index outside the list does
   // nothing. The plug-in API base adds the host notification.
@@ -69,45 +70,47 @@ private:
 class IGEditorDelegate : public IEditorDelegate
 {
 public:
+  // [host-thread: open] and [host-thread: close], with the instance; the constructing thread
+  // becomes the instance's main thread.
   explicit IGEditorDelegate(int nParams);
   ~IGEditorDelegate() override;
 
-  // Main thread: the open editor context, or null. Any other thread may only test it for null.
+  // [main-thread] The open editor context, or null. Any other thread may only test it for null.
   IGraphics* GetUI() const { return mGraphics.load(std::memory_order_acquire); }
 
-  // Any thread: whether the caller runs on the instance's main thread.
+  // [any-thread] Whether the caller runs on the instance's main thread.
   bool IsMainThread() const { return std::this_thread::get_id() == mMainThread; }
 
-  // Any thread. Gives a parameter value to every control linked to paramIdx
+  // [any-thread] Gives a parameter value to every control linked to paramIdx
   // (IControl::SetValueFromDelegate, which passes over a control that holds the mouse). A real
   // value (normalized false) is put into normalised form first (IParam::ToNormalizedForm). No-op
   // without an editor or for an index outside the list; off the main thread the parameter is
   // marked and its controls follow at the next timer tick.
   virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
 
-  // The plug-in's two editor functions: one makes a new editor context, one attaches the
-  // controls to it. Each replaces the previous one; both are kept for the delegate's life.
+  // [host-thread: open] The plug-in's two editor functions: one makes a new editor context, one
+  // attaches the controls to it. Each replaces the previous one; both are kept for the delegate's life.
   using MakeGraphicsFunction = std::function<IGraphics*()>;
   using LayoutFunction = std::function<void(IGraphics*)>;
   void SetMakeGraphicsFunc(MakeGraphicsFunction func) { mMakeGraphicsFunc = std::move(func); }
   void SetLayoutFunc(LayoutFunction func) { mLayoutFunc = std::move(func); }
 
-  // Main thread: runs the make-graphics function (null without one). The kit owns the result.
+  // [main-thread] Runs the make-graphics function (null without one). The kit owns the result.
   virtual IGraphics* CreateGraphics();
-  // Main thread: runs the layout function on graphics.
+  // [main-thread] Runs the layout function on graphics.
   virtual void LayoutUI(IGraphics* graphics);
 
-  // Main thread: opens the editor, as a host's request for the view does: CreateGraphics, the
+  // [main-thread] Opens the editor, as a host's request for the view does: CreateGraphics, the
   // new context becomes GetUI(), LayoutUI, OnUIOpen, then its window opens as a child of
   // parentWindow (an X11 window id; 0 runs headless). Each opening builds a new context. Returns
   // the open context, or null when none could be made (no make-graphics function, or the layout
   // failed: the context is then deleted). An editor already open is returned as it is.
   IGraphics* OpenEditor(uintptr_t parentWindow = 0);
-  // Main thread: OnUIClose, then the context is deleted with its window, controls, resizer,
+  // [main-thread] OnUIClose, then the context is deleted with its window, controls, resizer,
   // overlays and key handler. No-op when closed.
   void CloseEditor();
 
-  // Main thread: the editor's pixel size changed (IGraphics::Resize); the host may resize the
+  // [main-thread] The editor's pixel size changed (IGraphics::Resize); the host may resize the
   // window it gave as parent. The default has no host to ask.
   virtual void EditorResizeFromUI(int pixelWidth, int pixelHeight)
   {
@@ -115,7 +118,7 @@ public:
     (void)pixelHeight;
   }
 
-  // Main thread, from the kit's timer: gives each parameter marked by a call from another thread
+  // [main-thread] From the kit's timer: gives each parameter marked by a call from another thread
   // its current value (normalised form) on its controls, through SendParameterValueFromDelegate.
   // With no editor open the marks are dropped.
   void SendDeferredParameterValues();

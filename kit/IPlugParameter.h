@@ -59,7 +59,8 @@ public:
 
   using DisplayFunc = std::function<void(double value, WDL_String& display)>;
 
-  // Maps a normalised position 0..1 to a real value and back. Shapes are immutable after creation.
+  // [any-thread] Maps a normalised position 0..1 to a real value and back. Shapes are immutable
+  // after creation.
   struct Shape
   {
     virtual ~Shape() = default;
@@ -68,6 +69,7 @@ public:
     virtual double ValueToNormalized(double v, const IParam& param) const = 0;
   };
 
+  // [any-thread] min + (max - min) * x, and back.
   struct ShapeLinear : Shape
   {
     std::unique_ptr<Shape> Clone() const override { return std::make_unique<ShapeLinear>(*this); }
@@ -75,8 +77,8 @@ public:
     double ValueToNormalized(double v, const IParam& param) const override;
   };
 
-  // min + (max - min) * x^shape, and back ((v - min) / (max - min))^(1/shape). With a large shape
-  // the lower part of a control's travel covers a small part of the range.
+  // [any-thread] min + (max - min) * x^shape, and back ((v - min) / (max - min))^(1/shape). With a large
+  // shape the lower part of a control's travel covers a small part of the range.
   struct ShapePowCurve : Shape
   {
     explicit ShapePowCurve(double shape) : mShape(shape) {}
@@ -87,64 +89,65 @@ public:
     double mShape;
   };
 
+  // [host-thread: open] With the instance.
   IParam();
   IParam(const IParam&) = delete;
   IParam& operator=(const IParam&) = delete;
 
-  // Main thread, before use. Range 0..nEnums-1, step 1, always stepped, linear, value = default.
+  // [main-thread] Before use. Range 0..nEnums-1, step 1, always stepped, linear, value = default.
   void InitEnum(const char* name, int defaultValue, int nEnums, const char* label = "", int flags = 0,
                 const char* group = "");
-  // Main thread, before use. Not stepped unless flags say so; the display shows as many decimals
+  // [main-thread] Before use. Not stepped unless flags say so; the display shows as many decimals
   // as the step needs.
   void InitDouble(const char* name, double defaultValue, double minVal, double maxVal, double step,
                   const char* label = "", int flags = 0, const char* group = "",
                   const Shape& shape = ShapeLinear(), EParamUnit unit = kUnitCustom,
                   DisplayFunc displayFunc = nullptr);
 
-  // Main thread, before use. Shows text instead of the number for exactly this value; a second
+  // [main-thread] Before use. Shows text instead of the number for exactly this value; a second
   // text for the same value replaces the first.
   void SetDisplayText(double value, const char* text);
 
-  // Any thread: keeps the current value as the previous one, rounds stepped parameters to the step
+  // [any-thread] Keeps the current value as the previous one, rounds stepped parameters to the step
   // (halves away from zero), clamps to min..max (a value that is not a number ends at min) and
   // stores atomically. Notifies nobody.
   void Set(double value);
-  // Any thread: the shape mapping only (no stepping or clamping), then Set.
+  // [any-thread] The shape mapping only (no stepping or clamping), then Set.
   void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
-  // Any thread: Set(default).
+  // [any-thread] Set(default).
   void SetToDefault() { Set(mDefault); }
 
-  // Any thread: what Set would store for value, without storing it.
+  // [any-thread] What Set would store for value, without storing it.
   double Constrain(double value) const;
 
-  // Any thread. Shape mapping only: callers step and clamp themselves.
+  // [any-thread] Shape mapping only: callers step and clamp themselves.
   double ToNormalized(double value) const;
   double FromNormalized(double normalized) const;
-  // Any thread: the normalised form of a real value, as the kit passes values to the host and the
+  // [any-thread] The normalised form of a real value, as the kit passes values to the host and the
   // controls: Constrain (stepped, halves away from zero; clamped), ToNormalized, clamped to 0..1.
   double ToNormalizedForm(double value) const;
 
-  // Any thread.
+  // [any-thread]
   double Value() const { return mValue.load(std::memory_order_relaxed); }
   double GetPrevious() const { return mPrevious.load(std::memory_order_relaxed); }
   int Int() const { return static_cast<int>(Value()); }
   bool Bool() const { return Value() >= 0.5; }
   double GetNormalized() const { return ToNormalized(Value()); }
 
-  // Any thread. The text of the current value: its display text when it has one and
+  // [any-thread] The text of the current value: its display text when it has one and
   // withDisplayText is set, else the display function's text, else the number at the display
   // precision. The second form shows a given value, real or normalised.
   void GetDisplay(WDL_String& display, bool withDisplayText = true) const;
   void GetDisplay(double value, bool normalized, WDL_String& display, bool withDisplayText = true) const;
 
-  // Any thread. The display text of exactly this value, or "" when it has none.
+  // [any-thread] The display text of exactly this value, or "" when it has none.
   const char* GetDisplayText(double value) const;
   int NDisplayTexts() const { return static_cast<int>(mDisplayTexts.size()); }
-  // Any thread. Text of entry idx (in the order the texts were added) and its value; "" and the
+  // [any-thread] Text of entry idx (in the order the texts were added) and its value; "" and the
   // value untouched for an index outside the list.
   const char* GetDisplayTextAtIdx(int idx, double* value = nullptr) const;
 
-  // Any thread.
+  // [any-thread]
   const char* GetName() const { return mName.c_str(); }
   const char* GetLabel() const { return mLabel.c_str(); }
   const char* GetGroup() const { return mGroup.c_str(); }

@@ -4,7 +4,7 @@
 
 namespace iplug
 {
-// Any thread (reads the environment; do not call while another thread changes it): the folder in
+// [any-thread] (reads the environment; do not call while another thread changes it): the folder in
 // which applications keep their per-user data, without a trailing separator. On Linux that is
 // $XDG_DATA_HOME, or $HOME/.local/share when the variable is unset, empty or not an absolute path
 // (the home folder comes from the user database when $HOME is unusable too). The user's folder is

@@ -15,26 +15,27 @@ namespace iplug
 class IPluginBase : public IGEditorDelegate
 {
 public:
+  // [host-thread: open] and [host-thread: close], with the instance.
   IPluginBase(const IPlugConfig& config, EAPI api);
   ~IPluginBase() override;
 
-  // Any thread: identity from the configuration, byte for byte.
+  // [any-thread] Identity from the configuration, byte for byte.
   const char* GetPluginName() const { return mPluginName.c_str(); }
   const char* GetProductName() const { return mProductName.c_str(); }
   const char* GetMfrName() const { return mMfrName.c_str(); }
   const char* GetBundleID() const { return mBundleID.c_str(); }
   int GetUniqueID() const { return mUniqueID; }
   int GetMfrID() const { return mMfrID; }
-  // Any thread: the packed version (major << 16 | minor << 8 | patch), or its decimal form
+  // [any-thread] The packed version (major << 16 | minor << 8 | patch), or its decimal form
   // (2.7.7 -> 20707).
   int GetPluginVersion(bool decimal) const;
   void GetPluginVersionParts(int& major, int& minor, int& patch) const;
-  // Any thread: "v<major>.<minor>.<patch>".
+  // [any-thread] "v<major>.<minor>.<patch>".
   void GetPluginVersionStr(WDL_String& str) const;
   bool DoesStateChunks() const { return mStateChunks; }
   int GetPluginType() const { return mPlugType; }
 
-  // Any thread: editor size and limits from the configuration.
+  // [any-thread] Editor size and limits from the configuration.
   int GetEditorWidth() const { return mEditorWidth; }
   int GetEditorHeight() const { return mEditorHeight; }
   int GetMinWidth() const { return mMinWidth; }
@@ -43,36 +44,36 @@ public:
   int GetMaxHeight() const { return mMaxHeight; }
   bool GetHostResizeEnabled() const { return mHostResize; }
 
-  // Any thread: whether the plug-in offers the host an editor. Main thread, during construction:
+  // [any-thread] Whether the plug-in offers the host an editor. Main thread, during construction:
   // the plug-in may switch it off after the base is built.
   bool HasUI() const { return mHasUI; }
   void SetHasUI(bool hasUI) { mHasUI = hasUI; }
 
-  // Any thread.
+  // [any-thread]
   EAPI GetAPI() const { return mAPI; }
   const char* GetAPIString() const;
   const char* GetArchStr() const;
 
-  // Any thread (one atomic load): kHostUninit until the kit has identified the host.
+  // [any-thread] (one atomic load): kHostUninit until the kit has identified the host.
   EHost GetHost() const { return static_cast<EHost>(mHost.load(std::memory_order_relaxed)); }
   int GetHostVersion() const { return mHostVersion.load(std::memory_order_relaxed); }
-  // Host side, any thread (one atomic store): identifies the host from its name, as the wrapper
+  // [any-thread] One atomic store; host side: identifies the host from its name, as the wrapper
   // does at host initialisation.
   void SetHost(const char* hostName, int version);
-  // Any thread: the identifier whose search word the lower-cased name contains (0 for none, and
+  // [any-thread] The identifier whose search word the lower-cased name contains (0 for none, and
   // for a null name).
   static EHost LookUpHost(const char* hostName);
 
-  // Thread of the host's state call. The default writes every parameter value as a double, in
+  // [host-thread: state] The default writes every parameter value as a double, in
   // index order; returns false when nothing could be written.
   virtual bool SerializeState(IStateChunk& chunk) const;
   // Reads what SerializeState wrote from startPos on; returns the position after it, or -1 when
   // the chunk ends early (the parameters read before that keep their new values).
   virtual int UnserializeState(const IStateChunk& chunk, int startPos);
 
-  // The kit's preset slots: nPresets of them at construction, each "empty" and not initialised;
-  // the current one is slot 0 until a restore picks another. Main thread, or the thread of
-  // construction or of a state call (never two at a time).
+  // [main-thread] Or the thread of construction or of a state call (never two at a time). The kit's
+  // preset slots: nPresets of them at construction, each "empty" and not initialised; the current
+  // one is slot 0 until a restore picks another.
   int NPresets() const { return mPresets.GetSize(); }
   IPreset* GetPreset(int idx) const { return mPresets.Get(idx); }
   int GetCurrentPresetIdx() const { return mCurrentPresetIdx; }

@@ -11,6 +11,7 @@ namespace iplug
 {
 // One supported channel configuration: channels per bus, inputs and outputs ("2.1-2" is a stereo
 // main input, a mono side chain and a stereo output).
+// [any-thread] A value; one object is used by one thread at a time.
 struct IOConfig
 {
   std::vector<int> mBuses[2]; // [kInput], [kOutput]
@@ -21,7 +22,8 @@ struct IOConfig
 
 // Parses a channel configuration string such as "1-1 1.1-1 2.2-2": configurations separated by
 // spaces, each inputs-outputs, each side bus channel counts joined by '.'. Returns false, with
-// configs empty, when any part is malformed. Any thread.
+// configs empty, when any part is malformed.
+// [any-thread]
 bool ParseChannelIOStr(const char* str, std::vector<IOConfig>& configs);
 
 // The processing side of a plug-in: sample rate, block size, channel lists and their connections,
@@ -35,16 +37,17 @@ bool ParseChannelIOStr(const char* str, std::vector<IOConfig>& configs);
 class IPlugProcessor
 {
 public:
+  // [host-thread: open] and [host-thread: close], with the instance.
   IPlugProcessor(const IPlugConfig& config, EAPI api);
   virtual ~IPlugProcessor() = default;
 
   IPlugProcessor(const IPlugProcessor&) = delete;
   IPlugProcessor& operator=(const IPlugProcessor&) = delete;
 
-  // Audio thread: one render block. The default passes input k to output k and silences outputs
+  // [audio-thread] One render block. The default passes input k to output k and silences outputs
   // without an input.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  // Audio thread: the kit's render call, the way the wrapper reaches ProcessBlock. inputs and
+  // [audio-thread] The kit's render call, the way the wrapper reaches ProcessBlock. inputs and
   // outputs hold one pointer per channel of the two lists; a null entry of an unconnected channel
   // is replaced by a buffer the kit keeps (silent for inputs, discarded for outputs). A block
   // longer than BlockSize reaches ProcessBlock in pieces of at most BlockSize frames. The kit
@@ -52,44 +55,44 @@ public:
   // a connected channel has no buffer or nFrames is negative.
   bool Render(double** inputs, double** outputs, int nFrames);
 
-  // Reset thread: the host reset the plug-in or changed sample rate, block size, bypass or
+  // [host-thread: reset] The host reset the plug-in or changed sample rate, block size, bypass or
   // offline state. The default does nothing.
   virtual void OnReset() {}
-  // Any thread: the name the host shows for a bus ("Main Input", "Aux Input 1", "Main Output",
+  // [any-thread] The name the host shows for a bus ("Main Input", "Aux Input 1", "Main Output",
   // ...; "" for a bus index outside 0..nBuses-1).
   virtual void BusName(EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const;
 
-  // Any thread. Until the host sets them: 44100 Hz and kDefaultBlockSize.
+  // [any-thread] Until the host sets them: 44100 Hz and kDefaultBlockSize.
   double SampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   int BlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
   bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
   bool IsRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
 
-  // Any thread. Channels in the list, connected or not, and the connected ones among them.
+  // [any-thread] Channels in the list, connected or not, and the connected ones among them.
   int MaxNChannels(EBusDirection dir) const { return static_cast<int>(mChannels[dir].size()); }
   int NChannelsConnected(EBusDirection dir) const { return mNConnected[dir].load(std::memory_order_relaxed); }
   bool IsChannelConnected(EBusDirection dir, int idx) const;
 
-  // Any thread: the channel configurations the plug-in declared.
+  // [any-thread] The channel configurations the plug-in declared.
   int NIOConfigs() const { return static_cast<int>(mIOConfigs.size()); }
   const IOConfig* GetIOConfig(int idx) const;
 
-  // Any thread: the latency the host currently has, the value of the last SetLatency.
+  // [any-thread] The latency the host currently has, the value of the last SetLatency.
   int ReportedLatency() const { return mReportedLatency.load(std::memory_order_relaxed); }
-  // Any thread (main, audio, reset, parameter): stores the latency the host is told about.
+  // [any-thread] Main, audio, reset, parameter: stores the latency the host is told about.
   virtual void SetLatency(int samples) { mReportedLatency.store(samples, std::memory_order_relaxed); }
 
-  // Host side, any thread: one atomic store each.
+  // [any-thread] Host side: one atomic store each.
   void SetSampleRate(double sampleRate) { mSampleRate.store(sampleRate, std::memory_order_relaxed); }
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
   void SetRenderingOffline(bool offline) { mRenderingOffline.store(offline, std::memory_order_relaxed); }
-  // Host side, any thread but never while ProcessBlock runs: the largest block the host will
+  // [any-thread] Never while ProcessBlock runs; host side: the largest block the host will
   // render. Sizes the kit's buffers for unconnected channels (at least one frame).
   void SetBlockSize(int blockSize);
-  // Host side, any thread but never while ProcessBlock runs: marks n channels from idx on as
+  // [any-thread] Never while ProcessBlock runs; host side: marks n channels from idx on as
   // connected or not; indices outside the list are passed over.
   void SetChannelConnections(EBusDirection dir, int idx, int n, bool connected);
-  // Host side, any thread but never while ProcessBlock runs: lengthens a channel list (a harness
+  // [any-thread] Never while ProcessBlock runs; host side: lengthens a channel list (a harness
   // driving wider layouts than the declared configurations). A list never gets shorter than the
   // configurations need: returns false and changes nothing then. New channels start unconnected.
   bool SetChannelListSize(EBusDirection dir, int n);

@@ -13,8 +13,8 @@ namespace iplug
 {
 // Growable byte buffer in which states and presets are serialised. Words are stored little-endian
 // whatever the machine, so a chunk written on one machine reads the same on another. Storage grows
-// in steps of kStateChunkGrowth bytes. Copies copy the bytes. Any thread, one owner at a time (no
-// locking).
+// in steps of kStateChunkGrowth bytes. Copies copy the bytes.
+// [any-thread] One owner at a time (no locking).
 class IStateChunk
 {
 public:
@@ -123,7 +123,7 @@ private:
 };
 
 // One preset slot: a state in a chunk under a name of at most kMaxPresetNameLen characters.
-// Any thread, one owner at a time.
+// [any-thread] One owner at a time.
 struct IPreset
 {
   IPreset() { std::strcpy(mName, "empty"); }

@@ -10,7 +10,7 @@ namespace iplug
 // index of the item chosen in it (-1 until the kit sets it on a choice). Items own their
 // submenus; clearing the menu deletes both.
 //
-// Main thread only, like the editor that shows it.
+// [main-thread] Every member, like the editor that shows the menu.
 class IPopupMenu
 {
 public:

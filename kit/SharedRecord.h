@@ -15,7 +15,7 @@ template <size_t N> class ISharedRecord
 public:
   using Words = std::array<uintptr_t, N>;
 
-  // Writer, one at a time (the caller serialises writers). Never blocks a reader.
+  // [any-thread] The writer, one at a time (the caller serialises writers). Never blocks a reader.
   void Write(const Words& words) noexcept
   {
     const uint32_t sequence = mSequence.load(std::memory_order_relaxed);
@@ -28,7 +28,7 @@ public:
     mSequence.store(sequence + 2, std::memory_order_release);
   }
 
-  // Any thread: true with the record whole in words, false when a change was in progress or came
+  // [any-thread] True with the record whole in words, false when a change was in progress or came
   // during the read (words then hold nothing useful). No lock, no allocation, no system call.
   bool TryRead(Words& words) const noexcept
   {
@@ -54,7 +54,7 @@ template <size_t N> class IDoubleBufferedRecord
 public:
   using Words = typename ISharedRecord<N>::Words;
 
-  // Writer, one at a time (the caller serialises writers).
+  // [any-thread] The writer, one at a time (the caller serialises writers).
   void Write(const Words& words) noexcept
   {
     const uint32_t next = mCurrent.load(std::memory_order_relaxed) ^ 1u;
@@ -62,7 +62,7 @@ public:
     mCurrent.store(next, std::memory_order_release);
   }
 
-  // Any thread: the words of the last finished Write (all zero before the first). No lock, no
+  // [any-thread] The words of the last finished Write (all zero before the first). No lock, no
   // allocation, no system call.
   Words Read() const noexcept
   {
@@ -77,4 +77,20 @@ private:
   ISharedRecord<N> mCopies[2];
   std::atomic<uint32_t> mCurrent{0};
 };
+
+// [any-thread] The words of a record that holds pointers and procedures, and back.
+template <typename T> uintptr_t WordOf(T* pointer)
+{
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+
+template <typename T> T* PointerOf(uintptr_t word)
+{
+  return reinterpret_cast<T*>(word);
+}
+
+template <typename Proc> Proc ProcedureOf(uintptr_t word)
+{
+  return reinterpret_cast<Proc>(word);
+}
 } // namespace iplug

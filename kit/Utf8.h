@@ -6,7 +6,8 @@ namespace iplug
 {
 // The length of the well-formed UTF-8 sequence at text (1 to 4 bytes, none of them past n), or 0
 // when the bytes there are not one: a stray continuation byte, an overlong form, a surrogate, a
-// value above U+10FFFF or a sequence cut short. n must be at least 1. Any thread.
+// value above U+10FFFF or a sequence cut short. n must be at least 1.
+// [any-thread]
 inline size_t Utf8SequenceLength(const char* text, size_t n)
 {
   const auto byte = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -36,7 +37,8 @@ inline size_t Utf8SequenceLength(const char* text, size_t n)
 
 // How many of the first n bytes of text to keep so that at most maxBytes remain and the cut falls
 // between two characters. A character is a well-formed UTF-8 sequence, or any other single byte
-// (read as Latin-1), so a text in either encoding is never cut inside a character. Any thread.
+// (read as Latin-1), so a text in either encoding is never cut inside a character.
+// [any-thread]
 inline size_t Utf8CutLength(const char* text, size_t n, size_t maxBytes)
 {
   size_t kept = 0;

@@ -6,7 +6,7 @@
 
 // The kit's list of pointers. It does not own its items by itself: an owning list is one whose
 // owner empties it with deletion (Empty(true)) before it goes. Copies copy the pointers only.
-// Any thread, one owner at a time (no locking).
+// [any-thread] One owner at a time (no locking).
 template <class T> class WDL_PtrList
 {
 public:

@@ -4,7 +4,7 @@
 #include <string>
 
 // The kit's string: a growable, always-terminated C string. Get() is never null ("" when empty).
-// Any thread, one owner at a time (no locking).
+// [any-thread] One owner at a time (no locking).
 class WDL_String
 {
 public:

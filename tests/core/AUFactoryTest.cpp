@@ -2,8 +2,9 @@
 // block, and the Component Manager route.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/ComponentRequest.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -172,25 +173,8 @@ TEST(AUFactory, MakePlugConstructsInGivenMemoryOrWithNew)
   delete made;
 }
 
-namespace
-{
-// Arguments as the Component Manager route carries them: one 64-bit word each.
-template <typename... T> TalvoComponentParameters Request(int what, T... args)
-{
-  TalvoComponentParameters p{};
-  p.what = what;
-  const uint64_t words[] = {0, static_cast<uint64_t>(args)...};
-  p.paramCount = sizeof...(args);
-  for (size_t i = 0; i < sizeof...(args); ++i)
-    p.params[i] = words[i + 1];
-  return p;
-}
-
-uint64_t Word(const void* p)
-{
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-} // namespace
+using talvo_test::Request;
+using talvo_test::Word;
 
 TEST(ComponentEntry, OpensRendersAndClosesAnInstanceAsTheFactoryRouteDoes)
 {

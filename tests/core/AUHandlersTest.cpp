@@ -2,9 +2,9 @@
 // properties, parameters, listeners, initialisation, render, and the checks on every argument.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TalvoFixture.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TalvoRig.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,10 @@
 #include <functional>
 #include <random>
 #include <string>
+
+using namespace iplug;
+
+using talvo_test::TalvoRig;
 
 namespace
 {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace

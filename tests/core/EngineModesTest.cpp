@@ -1,6 +1,7 @@
 // Processing modes, the all-bands-open crossfade, multichannel routing, bypass and the side-chain
 // monitor fade, through the whole engine.
 
+#include "engine/Units.h"
 #include "tests/core/EngineHarness.h"
 
 #include <gtest/gtest.h>
@@ -354,7 +355,7 @@ TEST(EngineModes, SettledBypassAppliesMonitorDimAndVolumeButNotSwap)
     h.NoiseIn(4);
     h.out.Fill(3.0);
     h.Run();
-    const double gain = std::exp(6.0 * 0.11512925464970228);
+    const double gain = std::exp(6.0 * kDecibelToLog);
     const double dim = DimTarget(1, -18.0);
     for (int i = 0; i < h.nFrames; ++i)
     {

@@ -273,7 +273,7 @@ inline double DimTarget(int dimOn, double dimDb)
 {
   if (dimOn == 0)
     return 1.0;
-  return dimDb <= -144.0 ? 0.0 : std::exp(dimDb * 0.11512925464970228);
+  return DecibelsToGain(dimDb);
 }
 
 } // namespace talvo_test

@@ -6,8 +6,8 @@
 #include "core/XmlText.h"
 #include "core/XmlTree.h"
 #include "kit/Utf8.h"
-#include "tests/core/AUTestClient.h"
 #include "tests/core/PresetTestSupport.h"
+#include "tests/support/AUTestClient.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,8 @@
 #include <sys/mman.h>
 #include <tinyxml.h>
 #include <unistd.h>
+
+using namespace iplug;
 
 using namespace talvo_test;
 
@@ -70,17 +72,6 @@ int ScannedDepth(const std::string& text)
     if (xml_text::NestingWithin(valid.data(), valid.size(), limit))
       return limit;
   return -1;
-}
-
-IStateChunk ChunkOf(const std::string& text)
-{
-  IStateChunk chunk;
-  int start = 0;
-  IExtSerializer::AppendHeader(chunk, start);
-  chunk.PutU32(static_cast<uint32_t>(text.size()));
-  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
-  IExtSerializer::CompleteSizes(chunk, start);
-  return chunk;
 }
 
 // Whether plug applied the state in chunk (not merely stepped over it).

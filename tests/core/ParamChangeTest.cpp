@@ -1,4 +1,4 @@
-#include "HostRecorder.h"
+#include "tests/support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+
+using namespace iplug;
 
 namespace
 {

@@ -1,9 +1,13 @@
-#include "TalvoFixture.h"
+#include "tests/support/TalvoRig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using namespace iplug;
+
+using talvo_test::TalvoRig;
 
 namespace
 {

@@ -1,9 +1,16 @@
-#include "TalvoFixture.h"
+#include "tests/support/TalvoRig.h"
+
+#include "engine/Units.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+
+using namespace iplug;
+
+using talvo_test::TalvoRig;
 
 TEST(PluginClass, ConfigurationIsTheProductsIdentity)
 {
@@ -186,8 +193,14 @@ TEST(PluginClass, DimTargetFollowsTheDimCopies)
     double target;
   };
   const Case kCases[] = {
-      {0, -18.0, 1.0},  {1, -18.0, std::exp(-18.0 * 0.11512925464970228)},   {1, 0.0, 1.0},
-      {1, -144.0, 0.0}, {1, -143.9, std::exp(-143.9 * 0.11512925464970228)}, {0, -144.0, 1.0},
+      {0, -18.0, 1.0},
+      {1, -18.0, std::exp(-18.0 * kDecibelToLog)},
+      {1, 0.0, 1.0},
+      {1, -144.0, 0.0},
+      {1, -143.9, std::exp(-143.9 * kDecibelToLog)},
+      {0, -144.0, 1.0},
+      // Not reachable through the parameter (its value is never NaN), but silence all the same.
+      {1, std::numeric_limits<double>::quiet_NaN(), 0.0},
   };
   for (const Case& c : kCases)
   {

@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace

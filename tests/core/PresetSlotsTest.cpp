@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace

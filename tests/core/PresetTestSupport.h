@@ -4,7 +4,7 @@
 // must be written, and small helpers around documents, files and chunks.
 
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <cstdio>
 #include <memory>
@@ -87,7 +87,19 @@ inline std::string ReadFile(const std::string& path)
   return text;
 }
 
-inline std::string ChunkBytes(const IStateChunk& chunk, int from = 0)
+// A state chunk in the saved layout around text, with the sizes the writer would give.
+inline iplug::IStateChunk ChunkOf(const std::string& text)
+{
+  iplug::IStateChunk chunk;
+  int start = 0;
+  IExtSerializer::AppendHeader(chunk, start);
+  chunk.PutU32(static_cast<uint32_t>(text.size()));
+  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
+  IExtSerializer::CompleteSizes(chunk, start);
+  return chunk;
+}
+
+inline std::string ChunkBytes(const iplug::IStateChunk& chunk, int from = 0)
 {
   if (from >= chunk.Size())
     return std::string();

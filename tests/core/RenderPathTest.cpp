@@ -3,8 +3,8 @@
 // the listener and render-notification lists, and a host that schedules from the wrong thread.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include <random>
 #include <thread>
 #include <vector>
+
+using namespace iplug;
 
 namespace
 {

@@ -1,7 +1,8 @@
 // Data folders and the settings file "plugin.ini".
 
 #include "core/IMPlugPaths.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/ScopedProcessState.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,7 @@ using talvo_test::ScopedDataHome;
 
 namespace
 {
-// Sets the process's file-creation mask for one scope.
-class ScopedUmask
-{
-public:
-  explicit ScopedUmask(mode_t mask) : mOld(umask(mask)) {}
-  ~ScopedUmask() { umask(mOld); }
-
-private:
-  mode_t mOld;
-};
+using talvo_test::ScopedUmask;
 
 bool FolderMode(const std::string& path, mode_t& mode)
 {

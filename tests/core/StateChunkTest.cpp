@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace iplug;
+
 using namespace talvo_test;
 
 namespace
@@ -19,18 +21,6 @@ uint32_t WordAt(const IStateChunk& chunk, int pos)
   uint32_t word = 0;
   EXPECT_GE(chunk.GetU32(word, pos), 0) << "word at " << pos;
   return word;
-}
-
-// A chunk in the saved layout around text, with the sizes the writer would give.
-IStateChunk ChunkOf(const std::string& text)
-{
-  IStateChunk chunk;
-  int start = 0;
-  IExtSerializer::AppendHeader(chunk, start);
-  chunk.PutU32(static_cast<uint32_t>(text.size()));
-  chunk.PutBytes(text.data(), static_cast<int>(text.size()));
-  IExtSerializer::CompleteSizes(chunk, start);
-  return chunk;
 }
 
 // Records the handler calls that a restore makes, then lets the plug-in handle them.

@@ -3,7 +3,8 @@
 
 #include "core/AUFactory.h"
 #include "kit/IPlugAUView.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/ComponentRequest.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,8 @@
 
 using iplug::IPlugAUViewMethods;
 
-namespace
-{
-template <typename... T> TalvoComponentParameters Request(int what, T... args)
-{
-  TalvoComponentParameters p{};
-  p.what = what;
-  const uint64_t words[] = {0, static_cast<uint64_t>(args)...};
-  p.paramCount = sizeof...(args);
-  for (size_t i = 0; i < sizeof...(args); ++i)
-    p.params[i] = words[i + 1];
-  return p;
-}
-
-uint64_t Word(const void* p)
-{
-  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-}
-} // namespace
+using talvo_test::Request;
+using talvo_test::Word;
 
 TEST(ViewEntry, TheLookupGivesTheViewHandlers)
 {

@@ -1,6 +1,8 @@
-#include "HostRecorder.h"
+#include "tests/support/HostRecorder.h"
 
 #include <gtest/gtest.h>
+
+using namespace iplug;
 
 // Without an editor: the parameter writes and host notifications of the write-back, and the
 // editor steps that have nothing to act on.

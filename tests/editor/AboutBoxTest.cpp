@@ -1,9 +1,11 @@
-#include "tests/editor/PlugEditorRig.h"
+#include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <sstream>
+
+using namespace iplug;
 
 // The about text and the update check of IMPlugPaths, on the plug-in's own editor.
 

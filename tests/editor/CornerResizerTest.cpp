@@ -1,9 +1,11 @@
 #include "tests/editor/ProductRig.h"
-#include "tests/kit/KitTestPlug.h"
+#include "tests/support/KitTestPlug.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace iplug;
 
 // The corner resizer: which tags it uses, how a drag and a double-click drive the context's
 // drag-resize and what they send; on a kit plug-in that only records the commands, and on the

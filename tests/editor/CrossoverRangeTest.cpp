@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace iplug;
+
 // The crossover knobs and value boxes keep the four frequencies ascending, at least 1 Hz apart,
 // on every value they take, driven through the context's events on the product's crossover
 // controls (knobs 60 x 60 at y 28, boxes 60 x 20 at y 99; f1 f2 f3 f4 = 200 700 2500 8000).

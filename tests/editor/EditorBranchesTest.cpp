@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace iplug;
+
 // The plug-in's editor branches on a real context: the shift-click lookup, tooltips, disabled
 // controls, values pushed to the controls, the open/close sequence, the main-thread route with a
 // real 20 ms timer, and the rescale command after a corner drag.

@@ -1,6 +1,8 @@
-#include "tests/editor/PlugEditorRig.h"
+#include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
+
+using namespace iplug;
 
 // The plug-in's two editor functions as the kit calls them, and what the layout leaves on a new
 // context.

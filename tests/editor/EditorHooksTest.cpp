@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+using namespace iplug;
+
 // The handler's and the write-back's editor steps on a real editor context, opened the kit's way
 // with the rig's layout (tests/editor/EditorRig.h), before and after the kit runs OnUIOpen.
 

@@ -2,8 +2,9 @@
 
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
-#include "tests/core/HostRecorder.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/HostRecorder.h"
+#include "tests/support/HostThread.h"
+#include "tests/support/TestResources.h"
 
 #include <functional>
 #include <string>
@@ -57,25 +58,25 @@ inline iplug::IRECT SwitchRect(int paramIdx)
 
 inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
 {
-  using namespace iplug;
   if (ui->NControls() != 0)
     return;
   ui->AttachTextEntryControl();
-  ui->AttachPopupMenuControl(IText(14.0f, IColor(255, 0, 0, 0), "font"));
+  ui->AttachPopupMenuControl(iplug::IText(14.0f, iplug::IColor(255, 0, 0, 0), "font"));
   ui->EnableMouseOver(true);
   ui->AttachCornerResizer(
-      new TestResizer(IRECT(0, 0, static_cast<float>(ui->Width()), static_cast<float>(ui->Height())), 20.0f),
-      kResizeScale, false);
+      new TestResizer(iplug::IRECT(0, 0, static_cast<float>(ui->Width()), static_cast<float>(ui->Height())),
+                      20.0f),
+      iplug::kResizeScale, false);
   ui->SetScaleConstraints(0.5f, 3.0f);
-  const IBitmap sw = ui->LoadBitmap("sw.png", 2);
-  const IBitmap quad = ui->LoadBitmap("quad.png", 4);
-  const IBitmap button = ui->LoadBitmap("button.png", 2);
-  ui->AttachControl(new IControl(IRECT(), kGUIScale));
+  const iplug::IBitmap sw = ui->LoadBitmap("sw.png", 2);
+  const iplug::IBitmap quad = ui->LoadBitmap("quad.png", 4);
+  const iplug::IBitmap button = ui->LoadBitmap("button.png", 2);
+  ui->AttachControl(new iplug::IControl(iplug::IRECT(), kGUIScale));
   for (int p = 0; p < kNumParams; ++p)
   {
     if (p == kGUIScale)
       continue;
-    const IRECT r = SwitchRect(p);
+    const iplug::IRECT r = SwitchRect(p);
     if (p >= kLFMute && p <= kHFSolo)
     {
       ui->AttachControl(new IBSwitchControlQM(r.L, r.T, sw, p), p - 4);
@@ -88,20 +89,21 @@ inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
       ui->AttachControl(new IBSwitchControlQM(r.L, r.T, sw, p));
     else if (p == kXOver2Freq)
     {
-      for (const IRECT& box : {IRECT(20, 200, 80, 220), IRECT(100, 200, 160, 220)})
+      for (const iplug::IRECT& box : {iplug::IRECT(20, 200, 80, 220), iplug::IRECT(100, 200, 160, 220)})
       {
-        IControl* c = ui->AttachControl(new IControl(box, p));
+        iplug::IControl* c = ui->AttachControl(new iplug::IControl(box, p));
         c->DisablePrompt(false);
-        c->SetText(IText(12.0f, IColor(255, 0, 0, 0), "font"));
+        c->SetText(iplug::IText(12.0f, iplug::IColor(255, 0, 0, 0), "font"));
         c->SetTextEntryLength(6);
       }
     }
     else if (p == kMonitorMode)
       ui->AttachControl(new IBRadioButtonsControl4(
-          IRECT(300, 300, 342, 342), p, IRECT(300, 300, 320, 320), button, IRECT(322, 300, 342, 320), button,
-          IRECT(300, 322, 320, 342), button, IRECT(322, 322, 342, 342), button, true));
+          iplug::IRECT(300, 300, 342, 342), p, iplug::IRECT(300, 300, 320, 320), button,
+          iplug::IRECT(322, 300, 342, 320), button, iplug::IRECT(300, 322, 320, 342), button,
+          iplug::IRECT(322, 322, 342, 342), button, true));
     else
-      ui->AttachControl(new IControl(IRECT(), p));
+      ui->AttachControl(new iplug::IControl(iplug::IRECT(), p));
   }
   plug.mControlsBuilt = true;
   plug.UpdateControlStates();
@@ -175,14 +177,7 @@ public:
   // stored, handed to the controls, then the handler runs.
   void HostSetsOnItsThread(int paramIdx, double value)
   {
-    std::thread hostThread(
-        [this, paramIdx, value]
-        {
-          plug.GetParam(paramIdx)->Set(value);
-          plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, kSourceHost, -1);
-        });
-    hostThread.join();
+    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
   }
 
   std::vector<double> Gains() const

@@ -1,6 +1,8 @@
-#include "tests/editor/PlugEditorRig.h"
+#include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
+
+using namespace iplug;
 
 // The plug-in's idle handler, run by the kit's timer tick (OnTimerTick), on the plug-in's own
 // editor with its real popup-menu overlay.

@@ -1,4 +1,4 @@
-#include "tests/editor/PlugEditorRig.h"
+#include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
 

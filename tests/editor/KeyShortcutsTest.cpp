@@ -1,8 +1,10 @@
 #include "tests/editor/ProductRig.h"
-#include "tests/kit/KitTestPlug.h"
+#include "tests/support/KitTestPlug.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+using namespace iplug;
 
 // The keyboard shortcuts, through the context's key dispatch on the product's editor: keys go to
 // the control under the pointer first, which takes none, then to the key handler the editor

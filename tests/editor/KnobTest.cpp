@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The bitmap knob, driven through the context's events on the product's output-volume knob
 // (100 x 100 at (300, 373), gearing 4, value text on hover with its background), the crossover
 // knobs and knobs of the tests' own.

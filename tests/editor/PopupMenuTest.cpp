@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The popup-menu button, driven through the context's events on the product's processing-mode
 // button (six frames of 110 x 26 at (47, 377)), its route buttons (five frames of 62 x 20 at y
 // 325) and buttons of the tests' own.

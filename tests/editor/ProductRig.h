@@ -3,8 +3,9 @@
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
-#include "tests/core/HostRecorder.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/HostRecorder.h"
+#include "tests/support/HostThread.h"
+#include "tests/support/TestResources.h"
 
 #include <cairo.h>
 
@@ -30,15 +31,15 @@ public:
   struct Call
   {
     int idx;
-    EParamChangeSource source;
+    iplug::EParamChangeSource source;
     double value;
   };
 
   ControlsTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
 
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {
-    const IParam* param = GetParam(paramIdx);
+    const iplug::IParam* param = GetParam(paramIdx);
     mCalls.push_back({paramIdx, source, param ? param->Value() : 0.0});
     if (mOnCall)
       mOnCall(paramIdx);
@@ -51,7 +52,7 @@ public:
   {
     std::vector<double> values;
     for (const Call& c : mCalls)
-      if (c.idx == idx && c.source == kSourceUI)
+      if (c.idx == idx && c.source == iplug::kSourceUI)
         values.push_back(c.value);
     return values;
   }
@@ -128,14 +129,7 @@ public:
   // that brings the deferred editor steps to the main thread.
   void HostSets(int paramIdx, double value)
   {
-    std::thread hostThread(
-        [this, paramIdx, value]
-        {
-          plug.GetParam(paramIdx)->Set(value);
-          plug.SendParameterValueFromAPI(paramIdx, value, false);
-          plug.OnParamChange(paramIdx, kSourceHost, -1);
-        });
-    hostThread.join();
+    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
     plug.OnTimerTick();
   }
 

@@ -1,7 +1,9 @@
 #include "tests/editor/ProductRig.h"
-#include "tests/kit/KitTestPlug.h"
+#include "tests/support/KitTestPlug.h"
 
 #include <gtest/gtest.h>
+
+using namespace iplug;
 
 // The background bitmap, the update icon (26 x 26 at (65, 95)) and the hidden parameter controls,
 // through the context's events on the product's editor.

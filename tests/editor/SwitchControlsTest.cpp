@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace iplug;
+
 // The maker's switch and radio-button controls, driven through the context's events on the rig's
 // editor (tests/editor/EditorRig.h).
 

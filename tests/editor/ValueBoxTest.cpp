@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace iplug;
+
 // The value box, driven through the context's events on the product's "Dim val" box (58 x 20 at
 // (430, 445), gearing 4, vertical) and on boxes of the tests' own.
 

@@ -114,6 +114,31 @@ std::vector<std::array<double, 4>> Inputs(int n, std::mt19937_64& rng)
   return in;
 }
 
+// One steady run of n frames through the kernel and, frame by frame, through the banks of ref:
+// every frame's bands and the state the run leaves (stored back into lanes) agree with the banks.
+void SteadyRunMatchesTheBanks(const IBlockKernels& kern, int slope, int n, IBankPair& ref, IBankPair& lanes,
+                              IKernelState& state, const IKernelCoeffs& coeffs, std::mt19937_64& rng)
+{
+  const std::vector<std::array<double, 4>> in = Inputs(n, rng);
+  std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
+  IKernelJob job;
+  job.nFrames = n;
+  job.nSections = KernelSectionsForSlope(slope);
+  job.state = &state;
+  job.coeffs = &coeffs;
+  job.in = reinterpret_cast<const double(*)[4]>(in.data());
+  job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+  kern.run(job);
+  for (int i = 0; i < n; ++i)
+  {
+    ref.l->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][0]);
+    ref.r->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][2]);
+    ExpectBands(out[static_cast<size_t>(i)].data(), ref, i);
+  }
+  StoreKernelState(state, *lanes.l, *lanes.r);
+  ExpectSameState(lanes, ref);
+}
+
 } // namespace
 
 // Runs of every length a sub-block can have, one after the other (each takes up the state the last
@@ -137,24 +162,7 @@ TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
       for (int n : {1, 2, 3, 5, 7, 8, 11, 15, 16, 17, 23, 31, 33, 64, 1, 64, 40})
       {
         SCOPED_TRACE(testing::Message() << "run of " << n);
-        const std::vector<std::array<double, 4>> in = Inputs(n, rng);
-        std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
-        IKernelJob job;
-        job.nFrames = n;
-        job.nSections = KernelSectionsForSlope(slope);
-        job.state = state.get();
-        job.coeffs = coeffs.get();
-        job.in = reinterpret_cast<const double(*)[4]>(in.data());
-        job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-        kern->run(job);
-        for (int i = 0; i < n; ++i)
-        {
-          ref.l->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][0]);
-          ref.r->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][2]);
-          ExpectBands(out[static_cast<size_t>(i)].data(), ref, i);
-        }
-        StoreKernelState(*state, *lanes.l, *lanes.r);
-        ExpectSameState(lanes, ref);
+        SteadyRunMatchesTheBanks(*kern, slope, n, ref, lanes, *state, *coeffs, rng);
       }
     }
 }
@@ -179,24 +187,7 @@ TEST(BankKernel, SectionsLeftIdleByARunKeepTheirState)
     {
       const int slope = run[0], n = run[1];
       SCOPED_TRACE(testing::Message() << "slope " << slope << " run of " << n);
-      const std::vector<std::array<double, 4>> in = Inputs(n, rng);
-      std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
-      IKernelJob job;
-      job.nFrames = n;
-      job.nSections = KernelSectionsForSlope(slope);
-      job.state = state.get();
-      job.coeffs = coeffs.get();
-      job.in = reinterpret_cast<const double(*)[4]>(in.data());
-      job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-      kern->run(job);
-      for (int i = 0; i < n; ++i)
-      {
-        ref.l->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][0]);
-        ref.r->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][2]);
-        ExpectBands(out[static_cast<size_t>(i)].data(), ref, i);
-      }
-      StoreKernelState(*state, *lanes.l, *lanes.r);
-      ExpectSameState(lanes, ref);
+      SteadyRunMatchesTheBanks(*kern, slope, n, ref, lanes, *state, *coeffs, rng);
     }
   }
 }

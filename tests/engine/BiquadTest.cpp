@@ -1,6 +1,7 @@
 // IBiquad and kNyquistQCorrection.
 
 #include "engine/Biquad.h"
+#include "engine/Units.h"
 
 #include "FrequencyResponse.h"
 
@@ -314,7 +315,7 @@ TEST(Biquad, FirstOrderUnityAndGain)
     const IBiquad g = Designed(kBiquadGain, 1000.0, gain, 0.7, fs);
     const double expected = std::pow(10.0, gain / 20.0);
     EXPECT_NEAR(g.mCoeffs[kB0], expected, 1e-14 * expected) << gain;
-    EXPECT_EQ(Bits(g.mCoeffs[kB0]), Bits(std::exp(gain * 0.11512925464970228)));
+    EXPECT_EQ(Bits(g.mCoeffs[kB0]), Bits(std::exp(gain * kDecibelToLog)));
   }
   for (double gain : {-144.0, -150.0, -1e9})
     EXPECT_EQ(Bits(Designed(kBiquadGain, 1000.0, gain, 0.7, fs).mCoeffs[kB0]), Bits(0.0)) << gain;
@@ -443,7 +444,7 @@ TEST(Biquad, StateHoldsTheOffsetInputs)
   b.Process(-0.5);
   EXPECT_EQ(Bits(b.mX1), Bits(-0.5 + 1e-24));
   EXPECT_EQ(Bits(b.mX2), Bits(0.25 + 1e-24));
-  // Type 12: the state ends on the inserted zero sample.
+  // kBiquadLowPass2x: the state ends on the inserted zero sample.
   IBiquad d = Designed(kBiquadLowPass2x, 1000.0, 0.0, 0.7, 48000.0);
   d.Process(0.25);
   EXPECT_EQ(Bits(d.mX1), Bits(1e-24));

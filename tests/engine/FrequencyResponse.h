@@ -5,6 +5,7 @@
 
 #include "engine/Biquad.h"
 #include "engine/LinkwitzRileyFilter.h"
+#include "engine/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,6 @@ namespace talvo_test
 {
 
 using Complex = std::complex<double>;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The bit pattern of a double: bit-identity tests compare these, not values (NaN, -0).
 inline uint64_t Bits(double v)
@@ -60,8 +59,8 @@ inline Complex FilterResponse(const ILinkwitzRileyFilter& f, int32_t slopeIndex,
 }
 
 // The straightforward evaluation of the section's formula, written independently of IBiquad::Process:
-// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed in that order, plus the offsets; types 12 and 15
-// run twice per sample.
+// y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2, summed in that order, plus the offsets; kBiquadLowPass2x and
+// kBiquadFirstOrderLowPass2x run twice per sample.
 struct ReferenceSection
 {
   double c[6] = {};

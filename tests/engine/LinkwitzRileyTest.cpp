@@ -72,7 +72,6 @@ TEST(ButterworthQ, ValuesOfThePartForTheTwoSlopes)
 
 TEST(ButterworthQ, TheFormulaInDoublePrecision)
 {
-  const double pi = 3.14159265358979323846;
   for (int s = 0; s < 8; ++s)
   {
     const int n = 2 * (s + 1);
@@ -81,7 +80,7 @@ TEST(ButterworthQ, TheFormulaInDoublePrecision)
       if (p <= s)
       {
         const int k = p + 1;
-        const double q = 1.0 / (2.0 * std::cos((2 * k - 1) * pi / (2 * n)));
+        const double q = 1.0 / (2.0 * std::cos((2 * k - 1) * kPi / (2 * n)));
         EXPECT_EQ(Bits(kButterworthQ[p][s]), Bits(q)) << p << " " << s;
         if (p > 0)
         {
@@ -320,7 +319,7 @@ TEST(LinkwitzRiley, SectionsThatRejoinResumeFromTheirState)
     filter.Process(0, dist(rng));
   ExpectSameState(filter.mSections[2], s2, 2);
   ExpectSameState(filter.mSections[3], s3, 3);
-  // Back to slope 1: sections 2 and 3 continue from the state they held.
+  // Back to kSlope48dBOct: sections 2 and 3 continue from the state they held.
   filter.Design(kBiquadLowPass, 1, 1000.0, fs);
   ReferenceSection ref[4];
   for (int i = 0; i < 4; ++i)

@@ -82,7 +82,7 @@ TEST(OutputVolume, GainIsTenToTheDbOverTwentyAboveMinus144)
     const double g = OutputVolumeGain(c.db);
     EXPECT_NEAR(g, std::pow(10.0, c.db / 20.0), 4e-16 * std::pow(10.0, c.db / 20.0) * 8);
     EXPECT_NEAR(g, c.approx, c.approx * 1e-3);
-    EXPECT_EQ(g, std::exp(c.db * 0.11512925464970228));
+    EXPECT_EQ(g, std::exp(c.db * kDecibelToLog));
   }
   EXPECT_EQ(OutputVolumeGain(0.0), 1.0);
 }

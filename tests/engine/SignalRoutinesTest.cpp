@@ -1,4 +1,5 @@
 #include "engine/SignalRoutines.h"
+#include "engine/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 using Window = std::unique_ptr<double[]>;
 

@@ -1,4 +1,5 @@
 #include "engine/Smoothers.h"
+#include "engine/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ TEST(LinearRamp, LongRampReachesTheEndAfterLengthPlusOneSteps)
 {
   ILinearRamp r;
   r.Init(44100.0);
-  const double target = std::exp(-18.0 * 0.11512925464970228);
+  const double target = std::exp(-18.0 * kDecibelToLog);
   r.SetTarget(target);
   double previous = 1.0;
   for (int i = 0; i < 44100; ++i)

@@ -4,8 +4,8 @@
 // values must be finite.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/AUTestClient.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // A host's whole life with the loaded bundle, through its entry points only.
 
 #include "host/PluginBundle.h"
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -37,7 +37,8 @@ IAudioData Tone(int channels, long frames)
   data.channels.assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(frames)));
   for (int c = 0; c < channels; ++c)
     for (long i = 0; i < frames; ++i)
-      data.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] = 0.5 * std::sin(0.01 * static_cast<double>(i * (c + 1)));
+      data.channels[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          0.5 * std::sin(0.01 * static_cast<double>(i * (c + 1)));
   return data;
 }
 } // namespace

@@ -50,7 +50,8 @@ protected:
     return result;
   }
 
-  void WriteNoise(const std::string& file, int channels, long frames, double rate = 48000.0, unsigned seed = 1)
+  void WriteNoise(const std::string& file, int channels, long frames, double rate = 48000.0,
+                  unsigned seed = 1)
   {
     IAudioData data;
     data.sampleRate = rate;

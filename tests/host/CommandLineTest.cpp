@@ -6,10 +6,26 @@ TEST(CommandLine, ParsesEveryOptionAndKeepsSetChangesBeforeAutomation)
 {
   IProcessOptions options;
   std::string error;
-  const std::vector<std::string> args = {"in.wav", "--automate", "1.5:LF Solo=On", "--set", "Processing Mode=Mid/Sum",
-                                         "out.wav", "--outputs", "1", "--block", "64", "--host", "Reaper",
-                                         "--sidechain", "sc.wav", "--state-in", "a.state", "--state-out", "b.state",
-                                         "--data-home", "/tmp/x"};
+  const std::vector<std::string> args = {"in.wav",
+                                         "--automate",
+                                         "1.5:LF Solo=On",
+                                         "--set",
+                                         "Processing Mode=Mid/Sum",
+                                         "out.wav",
+                                         "--outputs",
+                                         "1",
+                                         "--block",
+                                         "64",
+                                         "--host",
+                                         "Reaper",
+                                         "--sidechain",
+                                         "sc.wav",
+                                         "--state-in",
+                                         "a.state",
+                                         "--state-out",
+                                         "b.state",
+                                         "--data-home",
+                                         "/tmp/x"};
   ASSERT_TRUE(ParseProcessOptions(args, options, error)) << error;
   EXPECT_EQ(options.input, "in.wav");
   EXPECT_EQ(options.output, "out.wav");
@@ -36,18 +52,18 @@ TEST(CommandLine, RejectsBadUseWithAMessageNamingIt)
     const char* mention;
   };
   const Case kCases[] = {
-    {{"in.wav"}, "IN and OUT"},
-    {{"a", "b", "c"}, "IN and OUT"},
-    {{"a", "b", "--block", "0"}, "--block"},
-    {{"a", "b", "--block", "8193"}, "--block"},
-    {{"a", "b", "--block", "12x"}, "--block"},
-    {{"a", "b", "--outputs", "3"}, "--outputs"},
-    {{"a", "b", "--set", "NoValue"}, "--set"},
-    {{"a", "b", "--set", "Name="}, "--set"},
-    {{"a", "b", "--automate", "-1:LF Solo=On"}, "--automate"},
-    {{"a", "b", "--automate", "LF Solo=On"}, "--automate"},
-    {{"a", "b", "--frobnicate", "1"}, "--frobnicate"},
-    {{"a", "b", "--host"}, "--host"},
+      {{"in.wav"}, "IN and OUT"},
+      {{"a", "b", "c"}, "IN and OUT"},
+      {{"a", "b", "--block", "0"}, "--block"},
+      {{"a", "b", "--block", "8193"}, "--block"},
+      {{"a", "b", "--block", "12x"}, "--block"},
+      {{"a", "b", "--outputs", "3"}, "--outputs"},
+      {{"a", "b", "--set", "NoValue"}, "--set"},
+      {{"a", "b", "--set", "Name="}, "--set"},
+      {{"a", "b", "--automate", "-1:LF Solo=On"}, "--automate"},
+      {{"a", "b", "--automate", "LF Solo=On"}, "--automate"},
+      {{"a", "b", "--frobnicate", "1"}, "--frobnicate"},
+      {{"a", "b", "--host"}, "--host"},
   };
   for (const Case& c : kCases)
   {

@@ -2,6 +2,7 @@
 
 #include "host/OfflineHost.h"
 #include "tests/host/CommandFixture.h"
+#include "tests/host/StateFileValue.h"
 
 #include <cairo.h>
 
@@ -67,19 +68,7 @@ class EditorCommand : public TalvoCommand
 {
 protected:
   // The value a state file gives a parameter, read back the way a host would.
-  double StateValue(const std::string& file, int paramIdx)
-  {
-    std::ifstream in(Path(file), std::ios::binary);
-    const std::vector<uint8_t> state{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    IHostSetup setup;
-    setup.bundle = TALVO_BUNDLE;
-    IOfflineHost host(setup);
-    double value = -1.0;
-    EXPECT_TRUE(host.IsReady()) << host.Error();
-    EXPECT_TRUE(host.RestoreState(state));
-    EXPECT_TRUE(host.GetParameter(paramIdx, value));
-    return value;
-  }
+  double StateValue(const std::string& file, int paramIdx) { return StateFileValue(Path(file), paramIdx); }
 };
 
 TEST_F(EditorCommand, APictureOfTheEditorAtScaleOneAndTwo)

@@ -6,9 +6,9 @@
 
 #include "core/TALVO.h"
 #include "host/AudioFile.h"
+#include "tests/support/TalvoRig.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 class InProcessReference
@@ -16,31 +16,29 @@ class InProcessReference
 public:
   InProcessReference(double sampleRate, int blockSize, int nMain, int nSideChain, int nOutputs,
                      const char* hostName = "TALVO offline host")
-      : mPlug(std::make_unique<TALVO>(MakeTALVOInstanceInfo())), mBlock(blockSize), mMain(nMain),
-        mSideChain(nSideChain), mOutputs(nOutputs)
+      : mBlock(blockSize), mMain(nMain), mSideChain(nSideChain), mOutputs(nOutputs)
   {
-    TALVO& plug = *mPlug;
-    plug.SetHost(hostName, 0);
-    plug.SetSampleRate(sampleRate);
-    plug.SetBlockSize(blockSize);
+    // The offline host's order: host, rate, block size and rendering mode, the connections, then
+    // the reset and the reset pass over the parameters.
+    mRig.IdentifyHost(hostName);
+    mRig.SetSampleRate(sampleRate);
+    mRig.SetBlockSize(blockSize);
+    TALVO& plug = *mRig.plug;
     plug.SetRenderingOffline(true);
-    plug.SetChannelConnections(kInput, 0, plug.MaxNChannels(kInput), false);
-    plug.SetChannelConnections(kOutput, 0, plug.MaxNChannels(kOutput), false);
-    plug.SetChannelConnections(kInput, 0, nMain, true);
-    plug.SetChannelConnections(kInput, 2, nSideChain, true);
-    plug.SetChannelConnections(kOutput, 0, nOutputs, true);
-    static_cast<IPlugProcessor&>(plug).OnReset();
-    plug.OnParamReset(kSourceReset);
-    mIn.assign(static_cast<size_t>(plug.MaxNChannels(kInput)),
-               std::vector<double>(static_cast<size_t>(blockSize)));
-    mOut.assign(static_cast<size_t>(plug.MaxNChannels(kOutput)),
-                std::vector<double>(static_cast<size_t>(blockSize)));
+    plug.SetChannelConnections(iplug::kInput, 0, plug.MaxNChannels(iplug::kInput), false);
+    plug.SetChannelConnections(iplug::kOutput, 0, plug.MaxNChannels(iplug::kOutput), false);
+    plug.SetChannelConnections(iplug::kInput, 0, nMain, true);
+    plug.SetChannelConnections(iplug::kInput, 2, nSideChain, true);
+    plug.SetChannelConnections(iplug::kOutput, 0, nOutputs, true);
+    mRig.Reset();
+    plug.OnParamReset(iplug::kSourceReset);
+    mRig.SetFrames(blockSize);
   }
 
   void SetParameter(int idx, double value)
   {
-    mPlug->GetParam(idx)->Set(value);
-    mPlug->OnParamChange(idx, kSourceHost, -1);
+    mRig.plug->GetParam(idx)->Set(value);
+    mRig.plug->OnParamChange(idx, iplug::kSourceHost, -1);
   }
 
   // Blocks of the set-up's size, cut where a change (frame, parameter, value) falls.
@@ -56,11 +54,6 @@ public:
     out.sampleRate = main.sampleRate;
     out.channels.assign(static_cast<size_t>(mOutputs),
                         std::vector<double>(static_cast<size_t>(main.NFrames())));
-    std::vector<double*> in, outPtrs;
-    for (auto& b : mIn)
-      in.push_back(b.data());
-    for (auto& b : mOut)
-      outPtrs.push_back(b.data());
     size_t next = 0;
     for (long frame = 0; frame < main.NFrames();)
     {
@@ -75,23 +68,22 @@ public:
       const int n = static_cast<int>(end - frame);
       for (int c = 0; c < mMain; ++c)
         std::copy_n(main.channels[static_cast<size_t>(c)].begin() + frame, n,
-                    mIn[static_cast<size_t>(c)].begin());
+                    mRig.in[static_cast<size_t>(c)].begin());
       for (int c = 0; sideChain && c < mSideChain; ++c)
         std::copy_n(sideChain->channels[static_cast<size_t>(c)].begin() + frame, n,
-                    mIn[static_cast<size_t>(2 + c)].begin());
-      static_cast<IPlugProcessor&>(*mPlug).ProcessBlock(in.data(), outPtrs.data(), n);
+                    mRig.in[static_cast<size_t>(2 + c)].begin());
+      mRig.Run(n);
       for (int c = 0; c < mOutputs; ++c)
-        std::copy_n(mOut[static_cast<size_t>(c)].begin(), n,
+        std::copy_n(mRig.out[static_cast<size_t>(c)].begin(), n,
                     out.channels[static_cast<size_t>(c)].begin() + frame);
       frame = end;
     }
     return out;
   }
 
-  TALVO& Plug() { return *mPlug; }
+  TALVO& Plug() { return *mRig.plug; }
 
 private:
-  std::unique_ptr<TALVO> mPlug;
+  talvo_test::TalvoRig mRig;
   int mBlock, mMain, mSideChain, mOutputs;
-  std::vector<std::vector<double>> mIn, mOut;
 };

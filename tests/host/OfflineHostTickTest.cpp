@@ -1,7 +1,7 @@
 // The offline host's main-thread tick: once for every 20 ms of audio processed, between blocks.
 
 #include "host/OfflineHost.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The editor view and the main-thread tick through the bundle's plug-in interface, as a host
 // drives them: headless, with the plug-in's own layout and resources.
 
-#include "tests/core/AUTestClient.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include "host/PluginBundle.h"
+#include "tests/support/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -106,32 +107,7 @@ private:
   int mSaved = -1;
 };
 
-// Restores an environment variable when it goes.
-class ScopedEnv
-{
-public:
-  ScopedEnv(const char* name, const char* value) : mName(name)
-  {
-    if (const char* old = std::getenv(name))
-      mOld = old, mHad = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv()
-  {
-    if (mHad)
-      setenv(mName.c_str(), mOld.c_str(), 1);
-    else
-      unsetenv(mName.c_str());
-  }
-
-private:
-  std::string mName;
-  std::string mOld;
-  bool mHad = false;
-};
+using talvo_test::ScopedEnv;
 
 // A property listener that collects the parameter notifications.
 void CollectParams(void* user, TalvoComponentInstance, TalvoPropertyID, TalvoScope, TalvoElement element)

@@ -2,6 +2,7 @@
 // render through ProcessBlock, the host bypass, and the Component Manager dispatcher.
 
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@ using namespace iplug;
 
 namespace
 {
-IPlugConfig MakeConfig(const char* io)
-{
-  IPlugConfig c;
-  c.nParams = 2;
-  c.nPresets = 3;
-  c.channelIOStr = io;
-  c.pluginName = "Plug";
-  c.productName = "Product";
-  c.mfrName = "Maker";
-  c.plugHasUI = true;
-  return c;
-}
-
 IPlugInstanceInfo MakeInfo()
 {
   IPlugInstanceInfo info;
@@ -38,7 +26,7 @@ int gDestroyed = 0;
 class DoublingPlug : public IPlugAU
 {
 public:
-  explicit DoublingPlug(const char* io = "1-1 2-2") : IPlugAU(MakeInfo(), MakeConfig(io))
+  explicit DoublingPlug(const char* io = "1-1 2-2") : IPlugAU(MakeInfo(), talvo_test::KitConfig(2, 3, io))
   {
     GetParam(0)->InitDouble("Gain", 0.0, -10.0, 10.0, 0.5);
     GetParam(1)->InitEnum("Mode", 0, 3);

@@ -1,4 +1,5 @@
 #include "kit/IPlugPaths.h"
+#include "tests/support/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +13,7 @@ using namespace iplug;
 
 namespace
 {
-// Sets (or, with null, unsets) an environment variable for one scope and puts it back after.
-class ScopedEnv
-{
-public:
-  ScopedEnv(const char* name, const char* value) : mName(name)
-  {
-    const char* old = std::getenv(name);
-    mHadValue = old != nullptr;
-    if (old)
-      mOld = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv()
-  {
-    if (mHadValue)
-      setenv(mName.c_str(), mOld.c_str(), 1);
-    else
-      unsetenv(mName.c_str());
-  }
-
-private:
-  std::string mName;
-  std::string mOld;
-  bool mHadValue = false;
-};
+using talvo_test::ScopedEnv;
 
 class AppSupportPathTest : public ::testing::Test
 {

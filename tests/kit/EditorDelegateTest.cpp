@@ -1,5 +1,6 @@
 #include "kit/IGraphics.h"
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@ using namespace iplug;
 
 namespace
 {
-IPlugConfig MakeConfig()
-{
-  IPlugConfig c;
-  c.nParams = 2;
-  c.nPresets = 1;
-  c.channelIOStr = "2-2";
-  c.plugHasUI = true;
-  return c;
-}
-
 struct HostLog : IHostCallbacks
 {
   void OnParameterChanged(int paramIdx, double) override { mParams.push_back(paramIdx); }
@@ -30,7 +21,7 @@ struct HostLog : IHostCallbacks
 class Plug : public IPlugAU
 {
 public:
-  Plug() : IPlugAU(IPlugInstanceInfo(), MakeConfig())
+  Plug() : IPlugAU(IPlugInstanceInfo(), talvo_test::KitConfig(2))
   {
     GetParam(0)->InitDouble("Gain", 0.0, -12.0, 12.0, 0.5, "dB", IParam::kFlagStepped);
     GetParam(1)->InitEnum("Mode", 0, 5);

@@ -1,7 +1,7 @@
 #include "kit/IControls.h"
 #include "kit/IGraphicsLinux.h"
-#include "tests/kit/KitTestPlug.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/KitTestPlug.h"
+#include "tests/support/TestResources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "kit/IControls.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
-#include "tests/kit/KitTestPlug.h"
-#include "tests/kit/TestResources.h"
+#include "tests/support/KitTestPlug.h"
+#include "tests/support/TestResources.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ using namespace iplug;
 
 namespace
 {
-IPlugConfig MakeConfig()
-{
-  IPlugConfig c;
-  c.nParams = 3;
-  c.nPresets = 1;
-  c.channelIOStr = "2-2";
-  c.pluginName = "Plug";
-  c.mfrName = "Maker";
-  return c;
-}
-
 // The host's side: every notification, in order.
 struct HostLog : IHostCallbacks
 {
@@ -57,7 +47,7 @@ struct HostLog : IHostCallbacks
 class Plug : public IPlugAU
 {
 public:
-  Plug() : IPlugAU(IPlugInstanceInfo(), MakeConfig())
+  Plug() : IPlugAU(IPlugInstanceInfo(), talvo_test::KitConfig(3))
   {
     GetParam(0)->InitDouble("Gain", 0.0, -12.0, 12.0, 0.5, "dB", IParam::kFlagStepped);
     GetParam(1)->InitEnum("Mode", 0, 4);

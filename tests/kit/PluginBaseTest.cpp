@@ -1,4 +1,5 @@
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,11 @@ namespace
 {
 IPlugConfig MakeConfig()
 {
-  IPlugConfig c;
-  c.nParams = 3;
-  c.nPresets = 2;
-  c.channelIOStr = "2-2";
-  c.pluginName = "Plug";
-  c.productName = "Product";
-  c.mfrName = "Maker";
+  IPlugConfig c = talvo_test::KitConfig(3, 2);
   c.vendorVersion = (2 << 16) | (7 << 8) | 7;
   c.uniqueID = MakeFourCC("QM13");
   c.mfrID = MakeFourCC("QMSH");
   c.plugDoesChunks = true;
-  c.plugHasUI = true;
   c.plugWidth = 548;
   c.plugHeight = 520;
   c.bundleID = "com.maker.plug";

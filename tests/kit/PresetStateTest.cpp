@@ -2,6 +2,7 @@
 // question.
 
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,8 @@ namespace
 {
 IPlugConfig MakeConfig(int nPresets)
 {
-  IPlugConfig c;
-  c.nParams = 2;
-  c.nPresets = nPresets;
-  c.channelIOStr = "2-2";
-  c.pluginName = "Plug";
-  c.mfrName = "Maker";
+  IPlugConfig c = talvo_test::KitConfig(2, nPresets);
   c.plugDoesChunks = true;
-  c.plugHasUI = true;
   return c;
 }
 

@@ -1,4 +1,5 @@
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,8 @@ namespace
 {
 IPlugConfig MakeConfig(const char* io = "1-1 1.1-1 1.2-1 2-2 2.1-2 2.2-2")
 {
-  IPlugConfig c;
-  c.nParams = 3;
-  c.nPresets = 2;
-  c.channelIOStr = io;
-  c.pluginName = "Plug";
-  c.productName = "Product";
-  c.mfrName = "Maker";
+  IPlugConfig c = talvo_test::KitConfig(3, 2, io);
   c.vendorVersion = (2 << 16) | (7 << 8) | 7;
-  c.latency = 0;
-  c.plugHasUI = true;
   return c;
 }
 

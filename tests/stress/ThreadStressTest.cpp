@@ -7,7 +7,7 @@
 // TALVO_STRESS_SECONDS sets the length of the run (1 s when unset).
 
 #include "host/PluginBundle.h"
-#include "tests/core/AUTestClient.h"
+#include "tests/support/AUTestClient.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // The one exception is an allocation that fails inside the XML library's parser, which then loses
 // the node it was building: for those the attempt must only end cleanly.
 
-#include "tests/core/ReplacedGlobalNew.h"
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/core/ReplacedGlobalNew.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

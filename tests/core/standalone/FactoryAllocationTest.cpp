@@ -2,9 +2,9 @@
 // watched for the factory's block, so that closing frees the block exactly once and a
 // construction that runs out of memory leaves nothing behind.
 
-#include "tests/core/ReplacedGlobalNew.h"
 #include "core/AUFactory.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/core/ReplacedGlobalNew.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // operator new and every mutex lock of this program is counted; only the engine lock may be taken.
 
 #include "core/AUFactory.h"
-#include "tests/core/AUTestClient.h"
 #include "tests/core/ReplacedGlobalNew.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/AUTestClient.h"
+#include "tests/support/TestDataHome.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // display with -displayfd), a parent window made here as a host would, the editor opened as its
 // child, real pointer and key events sent with XTest, and the window's pixels read back.
 #include "tests/editor/EditorRig.h"
-#include "tests/editor/XvfbServer.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
+#include "tests/support/XTools.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -21,6 +22,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace iplug;
 
 extern char** environ;
 
@@ -46,15 +49,7 @@ struct Host
     if (dpy)
       XCloseDisplay(dpy);
   }
-  uint32_t Pixel(Window w, int x, int y)
-  {
-    XImage* image = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-      return 0;
-    const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  }
+  uint32_t Pixel(Window w, int x, int y) { return talvo_test::XPixelAt(dpy, w, x, y); }
   void MoveTo(Window w, int x, int y)
   {
     int rx = 0, ry = 0;
@@ -74,13 +69,7 @@ struct Host
       XTestFakeKeyEvent(dpy, shiftKey, False, CurrentTime);
     XSync(dpy, False);
   }
-  void Key(KeySym sym)
-  {
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XSync(dpy, False);
-  }
+  void Key(KeySym sym) { talvo_test::XTapKey(dpy, sym); }
 
   Display* dpy = nullptr;
   Window parent = 0;

@@ -3,11 +3,13 @@
 // the message a window manager sends (WM_DELETE_WINDOW), and the saved state read back.
 
 #include "host/OfflineHost.h"
-#include "tests/editor/PlugEditorRig.h"
-#include "tests/editor/XvfbServer.h"
+#include "tests/host/StateFileValue.h"
+#include "tests/support/PlugEditorRig.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool...) clash with gtest's names.
+#include "tests/support/XTools.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -19,6 +21,8 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+
+using namespace iplug;
 
 #ifndef TALVO_EXECUTABLE
 #error "the window test needs the path of the talvo executable"
@@ -97,15 +101,7 @@ struct Person
         });
     return found;
   }
-  uint32_t Pixel(Window w, int x, int y)
-  {
-    XImage* image = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-      return 0;
-    const uint32_t p = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  }
+  uint32_t Pixel(Window w, int x, int y) { return talvo_test::XPixelAt(dpy, w, x, y); }
   XWindowAttributes Attributes(Window w)
   {
     XWindowAttributes a{};
@@ -130,13 +126,7 @@ struct Person
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XSync(dpy, False);
   }
-  void Key(KeySym sym)
-  {
-    const KeyCode code = XKeysymToKeycode(dpy, sym);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XSync(dpy, False);
-  }
+  void Key(KeySym sym) { talvo_test::XTapKey(dpy, sym); }
   // What a window manager sends when the person closes the window.
   void Close(Window w)
   {
@@ -200,16 +190,7 @@ private:
 
 double StateValue(const std::string& path, int paramIdx)
 {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> state{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  IHostSetup setup;
-  setup.bundle = TALVO_BUNDLE;
-  IOfflineHost host(setup);
-  double value = -1.0;
-  EXPECT_TRUE(host.IsReady()) << host.Error();
-  EXPECT_TRUE(host.RestoreState(state));
-  EXPECT_TRUE(host.GetParameter(paramIdx, value));
-  return value;
+  return StateFileValue(path, paramIdx);
 }
 
 std::string ReadText(const std::string& path)

@@ -1,8 +1,9 @@
+// The engine's settings from the plug-in's side: its set-up at construction and after a reset,
+// the defaults of the parameter copies, and the band gains and dim target worked out from them.
+
 #include "core/TALVO.h"
 
-#include "engine/MonitorStage.h"
-
-#include <cmath>
+#include "engine/Units.h"
 
 void TALVO::InitDSP()
 {
@@ -78,6 +79,5 @@ double TALVO::DimRampTarget() const
 {
   if (mDimOn.load(std::memory_order_relaxed) == 0)
     return 1.0;
-  const double db = mDimVal.load(std::memory_order_relaxed);
-  return db <= -144.0 ? 0.0 : std::exp(db * kDecibelToLog);
+  return DecibelsToGain(mDimVal.load(std::memory_order_relaxed));
 }

@@ -3,7 +3,7 @@
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
-#include "tests/core/HostRecorder.h"
+#include "tests/support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,36 +12,15 @@
 //     TALVO plug(MakeTALVOInstanceInfo());
 //   }                         // folder removed, the previous $XDG_DATA_HOME back in force
 
+#include "tests/support/TempFolder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace talvo_test
 {
-// A new empty folder under the system's temporary folder.
-inline std::string MakeTempFolder(const char* prefix)
-{
-  std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
-  if (ec || base.empty())
-    base = "/tmp";
-  std::string pattern = base + "/" + prefix + "-XXXXXX";
-  if (!mkdtemp(&pattern[0]))
-  {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  return pattern;
-}
-
-inline void RemoveFolder(const std::string& path)
-{
-  std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-}
-
 // Points $XDG_DATA_HOME of this process at a private temporary folder, once; the folder goes at
 // exit. Safe to call any number of times.
 inline void UseTestDataHome()

@@ -2,6 +2,7 @@
 
 #include "kit/IGraphicsLinux.h"
 #include "kit/IPlugAU.h"
+#include "tests/support/KitConfig.h"
 
 #include <string>
 #include <utility>
@@ -13,7 +14,7 @@
 class KitTestPlug : public iplug::IPlugAU, public iplug::IHostCallbacks
 {
 public:
-  KitTestPlug() : IPlugAU(iplug::IPlugInstanceInfo(), MakeConfig())
+  KitTestPlug() : IPlugAU(iplug::IPlugInstanceInfo(), talvo_test::KitConfig(3))
   {
     GetParam(0)->InitDouble("Gain", 0.0, -12.0, 12.0, 0.5, "dB", iplug::IParam::kFlagStepped);
     GetParam(1)->InitEnum("Mode", 0, 5);
@@ -39,15 +40,4 @@ public:
   std::vector<std::pair<int, iplug::EParamChangeSource>> mCalls;
   std::vector<int> mHostParams;
   std::vector<std::string>* mLog = nullptr;
-
-private:
-  static iplug::IPlugConfig MakeConfig()
-  {
-    iplug::IPlugConfig c;
-    c.nParams = 3;
-    c.nPresets = 1;
-    c.channelIOStr = "2-2";
-    c.plugHasUI = true;
-    return c;
-  }
 };

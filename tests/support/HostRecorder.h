@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TALVO.h"
-#include "tests/core/TestDataHome.h"
+#include "tests/support/TestDataHome.h"
 
 #include <functional>
 #include <mutex>
@@ -86,7 +86,7 @@ class CountingTALVO : public TALVO
 public:
   CountingTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
 
-  void OnParamChange(int paramIdx, EParamChangeSource source, int sampleOffset) override
+  void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {
     mCalls.push_back(paramIdx);
     if (mOnCall)

@@ -1,0 +1,54 @@
+#include "host/FileIdentity.h"
+
+#include "kit/PendingFile.h"
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
+IFileIdentity IFileIdentity::Of(const std::string& path)
+{
+  IFileIdentity id;
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0)
+  {
+    id.exists = true;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    return id;
+  }
+  // Not there yet: two such paths are one file when their folders are one folder.
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char folder[PATH_MAX];
+  if (realpath(iplug::FolderOf(path).c_str(), folder))
+    id.resolved = std::string(folder) + "/" + name;
+  else
+    id.resolved = path;
+  return id;
+}
+
+bool IFileIdentity::SameFileAs(const IFileIdentity& other) const
+{
+  if (exists || other.exists)
+    return exists && other.exists && device == other.device && inode == other.inode;
+  return resolved == other.resolved;
+}
+
+std::string SameFileConflict(const INamedFile* files, size_t nFiles, const std::string* readFirst,
+                             const std::string* savedLast)
+{
+  for (size_t i = 0; i < nFiles; ++i)
+    for (size_t j = i + 1; j < nFiles; ++j)
+    {
+      const INamedFile& a = files[i];
+      const INamedFile& b = files[j];
+      if (a.path->empty() || b.path->empty() || !(a.written || b.written) ||
+          (a.path == readFirst && b.path == savedLast))
+        continue;
+      if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
+        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
+               *b.path + "')";
+    }
+  return std::string();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace iplug
+{
+// A file written under a temporary name in the folder of its path and put in place whole by
+// Commit. Its bytes reach the disk (fsync) before the rename, so whatever happens, path holds
+// either what it held before or every byte of the new file, never a part. A job that writes
+// several files writes and closes them all first and commits them only once every one is written,
+// so a failure leaves every existing file as it was and no stray file behind.
+//
+// [any-thread] One object is used by one thread at a time.
+class IPendingFile
+{
+public:
+  IPendingFile() = default;
+  // The temporary file is closed and removed unless it was committed.
+  ~IPendingFile();
+  IPendingFile(const IPendingFile&) = delete;
+  IPendingFile& operator=(const IPendingFile&) = delete;
+
+  // Makes the temporary file (".talvo-<process>-<n>" in the folder of path) with the permission
+  // bits of the regular file it will replace, or else those a plain create gives (0666 under the
+  // file-creation mask). False, with the reason in error, when it cannot be made.
+  bool Create(const std::string& path, std::string& error);
+  // The open temporary file, for writes at a position of the caller's; -1 when it is not open.
+  int Descriptor() const { return mFd; }
+  // Appends size bytes. False, with the reason in error, when not all of them could be written.
+  bool Write(const void* bytes, size_t size, std::string& error);
+  // Flushes the written bytes to the disk and closes the file.
+  bool Close(std::string& error);
+  // Closes the file when it is still open, then renames it over path. False, with the reason in
+  // error, when either fails (the temporary file then goes).
+  bool Commit(std::string& error);
+
+  // Create, Write and Close at once: a file of size bytes for path, ready to commit.
+  bool WriteWhole(const std::string& path, const void* bytes, size_t size, std::string& error);
+
+  const std::string& Path() const { return mPath; }
+
+private:
+  std::string mPath;
+  std::string mTempPath;
+  int mFd = -1;
+};
+
+// [any-thread] The folder path names its file in: "." for a bare name, "/" for a file in the root,
+// else everything before the last '/'.
+std::string FolderOf(const std::string& path);
+
+// [any-thread] Replaces path with size bytes the way IPendingFile does: WriteWhole, then Commit.
+bool ReplaceFileContents(const std::string& path, const void* bytes, size_t size, std::string& error);
+} // namespace iplug
