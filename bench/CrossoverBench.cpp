@@ -11,11 +11,24 @@
 //                                            the block kernel alone on both banks, steady design, in
 //                                            sub-blocks of 64 frames; items = stereo frames, and the
 //                                            core's cycles per filter section (CoreClock.h)
+//   BM_BankKernelGlide/slope24, /slope48 + /avx512, /avx2
+//                                            the same with a design per frame (each frame's slot
+//                                            read by its sections), in runs of kKernelGlideBlock
+//   BM_GlideSinCos                           what a gliding frame's design starts with: the four
+//                                            crossovers' w0 and the C library's sine and cosine of
+//                                            each; items = frames, and the core's cycles per frame
+//   BM_GlideDesign/avx512, /avx2             the rest of that design: the kernel's vector design of
+//                                            a frame's slot from those sines and cosines (slope 48)
+//
+// A gliding block costs about a steady one plus, per frame, BM_GlideSinCos and BM_GlideDesign:
+// both are fixed by the bits the plain path computes (the library's sincos, and the design's
+// correctly rounded divisions) and add to the block's time rather than overlap it.
 //
 // Run: build/bench/talvo_bench --benchmark_filter=Bank
 
 #include "CoreClock.h"
 #include "engine/BankLanes.h"
+#include "engine/BiquadPassDesign.h"
 #include "engine/CrossoverBank.h"
 
 #include <benchmark/benchmark.h>
@@ -187,12 +200,150 @@ void BM_BankKernel(benchmark::State& state, uint32_t slope, EEngineIsa isa)
                         kKernelLanes * job.nSections);
 }
 
+// The core's cycles per frame (a benchmark's items are runs of kKernelGlideBlock frames), as an
+// inverted rate.
+void CountCyclesPerFrame(benchmark::State& state)
+{
+  const double hz = CoreClockHz();
+  if (hz > 0.0)
+    state.counters["cycles_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kKernelGlideBlock / hz,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Every frame of a run has its own design; the slots are designed once, from a glide of the
+// four crossovers.
+void BM_BankKernelGlide(benchmark::State& state, uint32_t slope, EEngineIsa isa)
+{
+  const IBlockKernels* kern = EngineKernels(isa);
+  if (kern == nullptr)
+  {
+    state.SkipWithError("this machine does not run the instruction set");
+    return;
+  }
+  auto left = MakeBank(slope);
+  auto right = MakeBank(slope);
+  auto kernelState = std::make_unique<IKernelState>();
+  auto slots = std::make_unique<IGlideSlot[]>(kKernelGlideSlots);
+  LoadKernelState(*left, *right, *kernelState);
+  const int sections = 2 * (static_cast<int>(slope) + 1);
+  IGlide glide;
+  for (int j = 0; j < kKernelGlideBlock; ++j)
+  {
+    IKernelDesign d;
+    glide.Step();
+    for (int k = 0; k < 4; ++k)
+    {
+      const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(glide.f[k], kRate));
+      d.s[k] = sc.s;
+      d.c[k] = sc.c;
+    }
+    d.nPairs = sections / 2;
+    for (int p = 0; p < d.nPairs; ++p)
+      d.q[p] = KernelPairQ(slope, p);
+    kern->design(d, slots.get(), j, sections);
+  }
+  const std::vector<double> noise = WhiteNoise(2 * kKernelSubBlock, 4);
+  std::vector<double> in(4 * kKernelSubBlock), out(kKernelBandValues * kKernelSubBlock);
+  for (int i = 0; i < kKernelSubBlock; ++i)
+  {
+    in[4 * i] = in[4 * i + 1] = noise[2 * i];
+    in[4 * i + 2] = in[4 * i + 3] = noise[2 * i + 1];
+  }
+  const auto* inRows = reinterpret_cast<const double(*)[4]>(in.data());
+  auto* outRows = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+  for (auto _ : state)
+  {
+    for (int b = 0; b < kKernelSubBlock; b += kKernelGlideBlock)
+    {
+      IKernelJob job;
+      job.nFrames = kKernelGlideBlock;
+      job.nSections = sections;
+      job.state = kernelState.get();
+      job.slots = slots.get();
+      job.in = inRows + b;
+      job.out = outRows + b;
+      kern->run(job);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKernelSubBlock);
+  CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kKernelSubBlock,
+                        kKernelLanes * sections);
+}
+
+void BM_GlideSinCos(benchmark::State& state)
+{
+  IGlide glide;
+  IKernelDesign d[kKernelGlideBlock];
+  for (auto _ : state)
+  {
+    for (IKernelDesign& frame : d)
+    {
+      glide.Step();
+      for (int k = 0; k < 4; ++k)
+      {
+        const double w0 = talvo_biquad::BiquadW0(LimitToDesignRange(glide.f[k], kRate), kRate);
+        const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(w0);
+        frame.s[k] = sc.s;
+        frame.c[k] = sc.c;
+      }
+    }
+    benchmark::DoNotOptimize(d);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKernelGlideBlock);
+  CountCyclesPerFrame(state);
+}
+
+void BM_GlideDesign(benchmark::State& state, EEngineIsa isa)
+{
+  const IBlockKernels* kern = EngineKernels(isa);
+  if (kern == nullptr)
+  {
+    state.SkipWithError("this machine does not run the instruction set");
+    return;
+  }
+  constexpr int kSections = 4;
+  IGlide glide;
+  IKernelDesign d[kKernelGlideBlock];
+  for (IKernelDesign& frame : d)
+  {
+    glide.Step();
+    for (int k = 0; k < 4; ++k)
+    {
+      const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(glide.f[k], kRate));
+      frame.s[k] = sc.s;
+      frame.c[k] = sc.c;
+    }
+    frame.nPairs = kSections / 2;
+    for (int p = 0; p < frame.nPairs; ++p)
+      frame.q[p] = KernelPairQ(1u, p);
+  }
+  auto slots = std::make_unique<IGlideSlot[]>(kKernelGlideSlots);
+  for (auto _ : state)
+  {
+    for (int j = 0; j < kKernelGlideBlock; ++j)
+      kern->design(d[j], slots.get(), j, kSections);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kKernelGlideBlock);
+  CountCyclesPerFrame(state);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_BankKernel, slope24 / avx512, 0u, kEngineAvx512);
 BENCHMARK_CAPTURE(BM_BankKernel, slope48 / avx512, 1u, kEngineAvx512);
 BENCHMARK_CAPTURE(BM_BankKernel, slope24 / avx2, 0u, kEngineAvx2);
 BENCHMARK_CAPTURE(BM_BankKernel, slope48 / avx2, 1u, kEngineAvx2);
+BENCHMARK_CAPTURE(BM_BankKernelGlide, slope24 / avx512, 0u, kEngineAvx512);
+BENCHMARK_CAPTURE(BM_BankKernelGlide, slope48 / avx512, 1u, kEngineAvx512);
+BENCHMARK_CAPTURE(BM_BankKernelGlide, slope24 / avx2, 0u, kEngineAvx2);
+BENCHMARK_CAPTURE(BM_BankKernelGlide, slope48 / avx2, 1u, kEngineAvx2);
+BENCHMARK(BM_GlideSinCos);
+BENCHMARK_CAPTURE(BM_GlideDesign, avx512, kEngineAvx512);
+BENCHMARK_CAPTURE(BM_GlideDesign, avx2, kEngineAvx2);
 BENCHMARK_CAPTURE(BM_BankProcessSample, slope24, 0u);
 BENCHMARK_CAPTURE(BM_BankProcessSample, slope48, 1u);
 BENCHMARK_CAPTURE(BM_BankSetCrossoverFrequencies, slope24, 0u);

@@ -86,12 +86,20 @@ struct alignas(64) IKernelCoeffs
 
 // The coefficients of one frame of a gliding run, per section pair (both sections of a pair share a
 // Q, so a design gives them the same values). The two banks share a design, so a group holds four
-// lanes for both.
+// lanes for both. b2 is not kept: every low- or high-pass design gives it b0's value.
+constexpr int kNumGlideCoeffs = kNumKernelCoeffs - 1;
+
+// Where a slot keeps coefficient i (EKernelCoeff).
+constexpr int GlideCoeff(int i)
+{
+  return i == kCoB2 ? kCoB0 : i < kCoB2 ? i : i - 1;
+}
+
 struct alignas(64) IGlideSlot
 {
-  double ae[kKernelMaxPairs][kNumKernelCoeffs][8]; // A in 0..3, E in 4..7
-  double bc[kKernelMaxPairs][kNumKernelCoeffs][8]; // B in 0..3, C in 4..7
-  double d[kKernelMaxPairs][kNumKernelCoeffs][4];
+  double ae[kKernelMaxPairs][kNumGlideCoeffs][8]; // A in 0..3, E in 4..7
+  double bc[kKernelMaxPairs][kNumGlideCoeffs][8]; // B in 0..3, C in 4..7
+  double d[kKernelMaxPairs][kNumGlideCoeffs][4];
 };
 
 // One run of the kernel over nFrames frames (1 to kKernelSubBlock) with nSections (2 or 4) per

@@ -222,7 +222,7 @@ struct IPairDesign
 };
 
 // Lanes [LP(jA), HP(jA), LP(jB), HP(jB)] of a group whose two filters run at frequencies jA, jB;
-// coefficient i goes to dst + i · stride.
+// coefficient i goes to dst + GlideCoeff(i) · stride.
 template <int jA, int jB> void Group(const IPairDesign& v, double* dst, int stride)
 {
   constexpr int imm = jA | (jA << 2) | (jB << 4) | (jB << 6);
@@ -230,11 +230,10 @@ template <int jA, int jB> void Group(const IPairDesign& v, double* dst, int stri
       _mm256_blend_pd(_mm256_permute4x64_pd(v.lpB0, imm), _mm256_permute4x64_pd(v.hpB0, imm), 0xA);
   const __m256d b1 =
       _mm256_blend_pd(_mm256_permute4x64_pd(v.lpB1, imm), _mm256_permute4x64_pd(v.hpB1, imm), 0xA);
-  _mm256_store_pd(dst + kCoB0 * stride, b0);
-  _mm256_store_pd(dst + kCoB1 * stride, b1);
-  _mm256_store_pd(dst + kCoB2 * stride, b0);
-  _mm256_store_pd(dst + kCoA1 * stride, _mm256_permute4x64_pd(v.a1, imm));
-  _mm256_store_pd(dst + kCoA2 * stride, _mm256_permute4x64_pd(v.a2, imm));
+  _mm256_store_pd(dst + GlideCoeff(kCoB0) * stride, b0);
+  _mm256_store_pd(dst + GlideCoeff(kCoB1) * stride, b1);
+  _mm256_store_pd(dst + GlideCoeff(kCoA1) * stride, _mm256_permute4x64_pd(v.a1, imm));
+  _mm256_store_pd(dst + GlideCoeff(kCoA2) * stride, _mm256_permute4x64_pd(v.a2, imm));
 }
 
 void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int)

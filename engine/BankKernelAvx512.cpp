@@ -307,24 +307,20 @@ void Design(const IKernelDesign& d, IGlideSlot* slots, int frame, int)
         _mm512_set_epi64(8 + o + 2, o + 2, 8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 2, o + 2);
     const __m512i idxD =
         _mm512_set_epi64(8 + o + 3, o + 3, 8 + o + 0, o + 0, 8 + o + 3, o + 3, 8 + o + 0, o + 0);
-    const __m512d aeB0 = _mm512_permutex2var_pd(lpB0, idxAE, hpB0);
-    _mm512_store_pd(slot.ae[p][kCoB0], aeB0);
-    _mm512_store_pd(slot.ae[p][kCoB1], _mm512_permutex2var_pd(lpB1, idxAE, hpB1));
-    _mm512_store_pd(slot.ae[p][kCoB2], aeB0);
-    _mm512_store_pd(slot.ae[p][kCoA1], _mm512_permutexvar_pd(idxAE, a1));
-    _mm512_store_pd(slot.ae[p][kCoA2], _mm512_permutexvar_pd(idxAE, a2));
-    const __m512d bcB0 = _mm512_permutex2var_pd(lpB0, idxBC, hpB0);
-    _mm512_store_pd(slot.bc[p][kCoB0], bcB0);
-    _mm512_store_pd(slot.bc[p][kCoB1], _mm512_permutex2var_pd(lpB1, idxBC, hpB1));
-    _mm512_store_pd(slot.bc[p][kCoB2], bcB0);
-    _mm512_store_pd(slot.bc[p][kCoA1], _mm512_permutexvar_pd(idxBC, a1));
-    _mm512_store_pd(slot.bc[p][kCoA2], _mm512_permutexvar_pd(idxBC, a2));
-    const __m256d dB0 = _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB0, idxD, hpB0));
-    _mm256_store_pd(slot.d[p][kCoB0], dB0);
-    _mm256_store_pd(slot.d[p][kCoB1], _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB1, idxD, hpB1)));
-    _mm256_store_pd(slot.d[p][kCoB2], dB0);
-    _mm256_store_pd(slot.d[p][kCoA1], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a1)));
-    _mm256_store_pd(slot.d[p][kCoA2], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a2)));
+    _mm512_store_pd(slot.ae[p][GlideCoeff(kCoB0)], _mm512_permutex2var_pd(lpB0, idxAE, hpB0));
+    _mm512_store_pd(slot.ae[p][GlideCoeff(kCoB1)], _mm512_permutex2var_pd(lpB1, idxAE, hpB1));
+    _mm512_store_pd(slot.ae[p][GlideCoeff(kCoA1)], _mm512_permutexvar_pd(idxAE, a1));
+    _mm512_store_pd(slot.ae[p][GlideCoeff(kCoA2)], _mm512_permutexvar_pd(idxAE, a2));
+    _mm512_store_pd(slot.bc[p][GlideCoeff(kCoB0)], _mm512_permutex2var_pd(lpB0, idxBC, hpB0));
+    _mm512_store_pd(slot.bc[p][GlideCoeff(kCoB1)], _mm512_permutex2var_pd(lpB1, idxBC, hpB1));
+    _mm512_store_pd(slot.bc[p][GlideCoeff(kCoA1)], _mm512_permutexvar_pd(idxBC, a1));
+    _mm512_store_pd(slot.bc[p][GlideCoeff(kCoA2)], _mm512_permutexvar_pd(idxBC, a2));
+    _mm256_store_pd(slot.d[p][GlideCoeff(kCoB0)],
+                    _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB0, idxD, hpB0)));
+    _mm256_store_pd(slot.d[p][GlideCoeff(kCoB1)],
+                    _mm512_castpd512_pd256(_mm512_permutex2var_pd(lpB1, idxD, hpB1)));
+    _mm256_store_pd(slot.d[p][GlideCoeff(kCoA1)], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a1)));
+    _mm256_store_pd(slot.d[p][GlideCoeff(kCoA2)], _mm512_castpd512_pd256(_mm512_permutexvar_pd(idxD, a2)));
   }
 }
 

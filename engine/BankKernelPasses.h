@@ -35,7 +35,7 @@ TALVO_KERNEL_INLINE typename G::IVec::V Coeff(const IPassState<G, S>& r, const I
                                               int i)
 {
   if constexpr (kGlide)
-    return G::Glide(job.slots[frame], k / 2, i);
+    return G::Glide(job.slots[frame], k / 2, GlideCoeff(i));
   else
     return r.co[k / 2][i];
 }

@@ -181,13 +181,14 @@ void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKern
     for (int c = 0; c < kNumKernelCoeffs; ++c)
     {
       double* v = coeffs.v[p][c];
-      std::memcpy(v + kGroupA, s.ae[p][c], 8 * sizeof(double)); // A and E
-      std::memcpy(v + kGroupBL, s.bc[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupBR, s.bc[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupCL, s.bc[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(v + kGroupCR, s.bc[p][c] + 4, 4 * sizeof(double));
-      std::memcpy(v + kGroupDL, s.d[p][c], 4 * sizeof(double));
-      std::memcpy(v + kGroupDR, s.d[p][c], 4 * sizeof(double));
+      const int g = GlideCoeff(c);
+      std::memcpy(v + kGroupA, s.ae[p][g], 8 * sizeof(double)); // A and E
+      std::memcpy(v + kGroupBL, s.bc[p][g], 4 * sizeof(double));
+      std::memcpy(v + kGroupBR, s.bc[p][g], 4 * sizeof(double));
+      std::memcpy(v + kGroupCL, s.bc[p][g] + 4, 4 * sizeof(double));
+      std::memcpy(v + kGroupCR, s.bc[p][g] + 4, 4 * sizeof(double));
+      std::memcpy(v + kGroupDL, s.d[p][g], 4 * sizeof(double));
+      std::memcpy(v + kGroupDR, s.d[p][g], 4 * sizeof(double));
     }
 }
 
