@@ -162,27 +162,66 @@ void BM_BankGlideStereoNaive(benchmark::State& state, uint32_t slope)
   GlideStereo<true>(state, slope);
 }
 
-void BM_BankKernel(benchmark::State& state, uint32_t slope, EEngineIsa isa)
+// The kernels of isa, or null with the benchmark skipped where this machine does not run it.
+const IBlockKernels* KernelsOrSkip(benchmark::State& state, EEngineIsa isa)
 {
   const IBlockKernels* kern = EngineKernels(isa);
   if (kern == nullptr)
-  {
     state.SkipWithError("this machine does not run the instruction set");
-    return;
+  return kern;
+}
+
+// A sub-block of the kernel's input rows (main and side-chain inputs of both banks): white noise,
+// the same on both inputs of a bank.
+std::vector<double> KernelInputRows()
+{
+  const std::vector<double> noise = WhiteNoise(2 * kKernelSubBlock, 4);
+  std::vector<double> in(4 * kKernelSubBlock);
+  for (int i = 0; i < kKernelSubBlock; ++i)
+  {
+    in[4 * i] = in[4 * i + 1] = noise[2 * i];
+    in[4 * i + 2] = in[4 * i + 3] = noise[2 * i + 1];
   }
+  return in;
+}
+
+// The sines and cosines of a frame's four crossovers, as a gliding frame's design starts.
+void SetSinCos(IKernelDesign& d, const IGlide& glide)
+{
+  for (int k = 0; k < 4; ++k)
+  {
+    const double w0 = talvo_biquad::BiquadW0(LimitToDesignRange(glide.f[k], kRate), kRate);
+    const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(w0);
+    d.s[k] = sc.s;
+    d.c[k] = sc.c;
+  }
+}
+
+// The next frame's design of a glide: its sines and cosines and the slope's Qs.
+IKernelDesign NextGlideDesign(IGlide& glide, uint32_t slope, int sections)
+{
+  IKernelDesign d;
+  glide.Step();
+  SetSinCos(d, glide);
+  d.nPairs = sections / 2;
+  for (int p = 0; p < d.nPairs; ++p)
+    d.q[p] = KernelPairQ(slope, p);
+  return d;
+}
+
+void BM_BankKernel(benchmark::State& state, uint32_t slope, EEngineIsa isa)
+{
+  const IBlockKernels* kern = KernelsOrSkip(state, isa);
+  if (kern == nullptr)
+    return;
   auto left = MakeBank(slope);
   auto right = MakeBank(slope);
   auto kernelState = std::make_unique<IKernelState>();
   auto coeffs = std::make_unique<IKernelCoeffs>();
   LoadKernelState(*left, *right, *kernelState);
   LoadKernelCoeffs(*left, *right, *coeffs);
-  const std::vector<double> noise = WhiteNoise(2 * kKernelSubBlock, 4);
-  std::vector<double> in(4 * kKernelSubBlock), out(kKernelBandValues * kKernelSubBlock);
-  for (int i = 0; i < kKernelSubBlock; ++i)
-  {
-    in[4 * i] = in[4 * i + 1] = noise[2 * i];
-    in[4 * i + 2] = in[4 * i + 3] = noise[2 * i + 1];
-  }
+  const std::vector<double> in = KernelInputRows();
+  std::vector<double> out(kKernelBandValues * kKernelSubBlock);
   IKernelJob job;
   job.nFrames = kKernelSubBlock;
   job.nSections = 2 * (static_cast<int>(slope) + 1);
@@ -215,12 +254,9 @@ void CountCyclesPerFrame(benchmark::State& state)
 // four crossovers.
 void BM_BankKernelGlide(benchmark::State& state, uint32_t slope, EEngineIsa isa)
 {
-  const IBlockKernels* kern = EngineKernels(isa);
+  const IBlockKernels* kern = KernelsOrSkip(state, isa);
   if (kern == nullptr)
-  {
-    state.SkipWithError("this machine does not run the instruction set");
     return;
-  }
   auto left = MakeBank(slope);
   auto right = MakeBank(slope);
   auto kernelState = std::make_unique<IKernelState>();
@@ -229,27 +265,9 @@ void BM_BankKernelGlide(benchmark::State& state, uint32_t slope, EEngineIsa isa)
   const int sections = 2 * (static_cast<int>(slope) + 1);
   IGlide glide;
   for (int j = 0; j < kKernelGlideBlock; ++j)
-  {
-    IKernelDesign d;
-    glide.Step();
-    for (int k = 0; k < 4; ++k)
-    {
-      const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(glide.f[k], kRate));
-      d.s[k] = sc.s;
-      d.c[k] = sc.c;
-    }
-    d.nPairs = sections / 2;
-    for (int p = 0; p < d.nPairs; ++p)
-      d.q[p] = KernelPairQ(slope, p);
-    kern->design(d, slots.get(), j, sections);
-  }
-  const std::vector<double> noise = WhiteNoise(2 * kKernelSubBlock, 4);
-  std::vector<double> in(4 * kKernelSubBlock), out(kKernelBandValues * kKernelSubBlock);
-  for (int i = 0; i < kKernelSubBlock; ++i)
-  {
-    in[4 * i] = in[4 * i + 1] = noise[2 * i];
-    in[4 * i + 2] = in[4 * i + 3] = noise[2 * i + 1];
-  }
+    kern->design(NextGlideDesign(glide, slope, sections), slots.get(), j, sections);
+  const std::vector<double> in = KernelInputRows();
+  std::vector<double> out(kKernelBandValues * kKernelSubBlock);
   const auto* inRows = reinterpret_cast<const double(*)[4]>(in.data());
   auto* outRows = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
   for (auto _ : state)
@@ -281,13 +299,7 @@ void BM_GlideSinCos(benchmark::State& state)
     for (IKernelDesign& frame : d)
     {
       glide.Step();
-      for (int k = 0; k < 4; ++k)
-      {
-        const double w0 = talvo_biquad::BiquadW0(LimitToDesignRange(glide.f[k], kRate), kRate);
-        const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(w0);
-        frame.s[k] = sc.s;
-        frame.c[k] = sc.c;
-      }
+      SetSinCos(frame, glide);
     }
     benchmark::DoNotOptimize(d);
     benchmark::ClobberMemory();
@@ -298,28 +310,14 @@ void BM_GlideSinCos(benchmark::State& state)
 
 void BM_GlideDesign(benchmark::State& state, EEngineIsa isa)
 {
-  const IBlockKernels* kern = EngineKernels(isa);
+  const IBlockKernels* kern = KernelsOrSkip(state, isa);
   if (kern == nullptr)
-  {
-    state.SkipWithError("this machine does not run the instruction set");
     return;
-  }
   constexpr int kSections = 4;
   IGlide glide;
   IKernelDesign d[kKernelGlideBlock];
   for (IKernelDesign& frame : d)
-  {
-    glide.Step();
-    for (int k = 0; k < 4; ++k)
-    {
-      const talvo_biquad::ISinCos sc = talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(glide.f[k], kRate));
-      frame.s[k] = sc.s;
-      frame.c[k] = sc.c;
-    }
-    frame.nPairs = kSections / 2;
-    for (int p = 0; p < frame.nPairs; ++p)
-      frame.q[p] = KernelPairQ(1u, p);
-  }
+    frame = NextGlideDesign(glide, 1u, kSections);
   auto slots = std::make_unique<IGlideSlot[]>(kKernelGlideSlots);
   for (auto _ : state)
   {

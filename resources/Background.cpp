@@ -100,7 +100,7 @@ void LowerRow(Painter& p)
 }
 } // namespace
 
-void DrawBackground(Painter& p, const BitmapSpec&, int)
+void DrawBackground(Painter& p, const BitmapArt&, int)
 {
   Panel(p);
   CrossoverRow(p);

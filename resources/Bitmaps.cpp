@@ -64,7 +64,7 @@ void ButtonFace(Painter& p, double x, double y, double w, double h, double radiu
 }
 
 // A button showing the current entry of a menu, with the menu's arrow at the right.
-void MenuBox(Painter& p, const BitmapSpec& s, const std::string& text, double size)
+void MenuBox(Painter& p, const BitmapArt& s, const std::string& text, double size)
 {
   ButtonFace(p, 0.0, 0.0, s.width, s.height - 1.0, 4.0, true);
   const double arrow = s.height * 0.22;
@@ -80,7 +80,7 @@ void MenuBox(Painter& p, const BitmapSpec& s, const std::string& text, double si
   p.Text(text, Font::kVerdanaBold, size, textRight / 2.0 + 1.0, ay, Align::kCenter, kFaceText);
 }
 
-void DrawMenuButton(Painter& p, const BitmapSpec& s, int frame)
+void DrawMenuButton(Painter& p, const BitmapArt& s, int frame)
 {
   const bool hover = frame == 1;
   ButtonFace(p, 1.0, 1.0, s.width - 2.0, s.height - 3.0, 5.0, hover);
@@ -92,7 +92,7 @@ void DrawMenuButton(Painter& p, const BitmapSpec& s, int frame)
   }
 }
 
-void DrawUpdateIcon(Painter& p, const BitmapSpec& s, int frame)
+void DrawUpdateIcon(Painter& p, const BitmapArt& s, int frame)
 {
   const bool hover = frame == 1;
   ButtonFace(p, 1.0, 1.0, s.width - 2.0, s.height - 3.0, 5.0, hover);
@@ -114,7 +114,7 @@ void DrawUpdateIcon(Painter& p, const BitmapSpec& s, int frame)
   cairo_fill(cr);
 }
 
-void DrawResizer(Painter& p, const BitmapSpec& s, int frame)
+void DrawResizer(Painter& p, const BitmapArt& s, int frame)
 {
   const Color ink = frame == 1 ? kHeading : Hex(0x7d848c);
   const double e = s.width - 3.0;
@@ -122,22 +122,22 @@ void DrawResizer(Painter& p, const BitmapSpec& s, int frame)
     p.Line(e - d, e, e, e - d, 1.4, ink);
 }
 
-void DrawBypass(Painter& p, const BitmapSpec& s, int frame)
+void DrawBypass(Painter& p, const BitmapArt& s, int frame)
 {
   LampFace(p, 2.0, 10.0, s.width - 4.0, 40.0, frame == 1, kBypassOn);
 }
 
-void DrawDim(Painter& p, const BitmapSpec& s, int frame)
+void DrawDim(Painter& p, const BitmapArt& s, int frame)
 {
   LampFace(p, 3.0, 5.0, s.width - 6.0, 40.0, frame == 1, kDimOn);
 }
 
-void DrawMute(Painter& p, const BitmapSpec&, int frame)
+void DrawMute(Painter& p, const BitmapArt&, int frame)
 {
   LampFace(p, kBandFaceX, kBandFaceY, kBandFaceWidth, kBandFaceHeight, frame == 1, kMuteOn);
 }
 
-void DrawSolo(Painter& p, const BitmapSpec&, int frame)
+void DrawSolo(Painter& p, const BitmapArt&, int frame)
 {
   LampFace(p, kBandFaceX, kBandFaceY, kBandFaceWidth, kBandFaceHeight, frame == 1, kSoloOn);
 }
@@ -187,12 +187,12 @@ void Knob(Painter& p, double cx, double cy, double trackR, double capR, double w
          cy + capR * 0.82 * std::sin(a), capR > 25.0 ? 3.0 : 2.4, Hex(0xf0f3f6));
 }
 
-void DrawXOverKnob(Painter& p, const BitmapSpec& s, int frame)
+void DrawXOverKnob(Painter& p, const BitmapArt& s, int frame)
 {
   Knob(p, s.width / 2.0, s.height / 2.0, 26.0, 19.0, 3.0, FrameValue(frame, s.frames), false);
 }
 
-void DrawVolumeKnob(Painter& p, const BitmapSpec& s, int frame)
+void DrawVolumeKnob(Painter& p, const BitmapArt& s, int frame)
 {
   const double cx = s.width / 2.0, cy = 48.0;
   // Scale marks at -24, -12, 0, +12 and +24 dB.
@@ -211,23 +211,23 @@ const char* const kFilterSlopes[] = {"24 dB/Oct", "48 dB/Oct"};
 const char* const kRoutes[] = {"0: 1-2", "1: 3-4", "2: 5-6", "3: 7-8", "4: 9-10"};
 const char* const kPlacements[] = {"Off", "Center", "Left", "Right"};
 
-void DrawProcessingMode(Painter& p, const BitmapSpec& s, int frame)
+void DrawProcessingMode(Painter& p, const BitmapArt& s, int frame)
 {
   MenuBox(p, s, kProcessingModes[frame], 11.0);
 }
 
-void DrawFilterSlope(Painter& p, const BitmapSpec& s, int frame)
+void DrawFilterSlope(Painter& p, const BitmapArt& s, int frame)
 {
   MenuBox(p, s, kFilterSlopes[frame], 11.0);
 }
 
-void DrawRoute(Painter& p, const BitmapSpec& s, int frame)
+void DrawRoute(Painter& p, const BitmapArt& s, int frame)
 {
   MenuBox(p, s, kRoutes[frame], 9.5);
 }
 
 // The placement switch steps through its values on each click; the dots show where it stands.
-void DrawPlacement(Painter& p, const BitmapSpec& s, int frame)
+void DrawPlacement(Painter& p, const BitmapArt& s, int frame)
 {
   // The face leaves two pixels at the top, apart from the route buttons right above.
   ButtonFace(p, 0.0, 2.0, s.width, s.height - 3.0, 4.0, true);
@@ -238,7 +238,7 @@ void DrawPlacement(Painter& p, const BitmapSpec& s, int frame)
          frame == 0 ? kFaceTextDim : kFaceText);
 }
 
-void MonitorButton(Painter& p, const BitmapSpec& s, int frame, const char* letter)
+void MonitorButton(Painter& p, const BitmapArt& s, int frame, const char* letter)
 {
   const bool on = frame == 1;
   const double inset = 3.0, w = s.width - 2.0 * inset, h = s.height - 2.0 * inset;
@@ -252,25 +252,25 @@ void MonitorButton(Painter& p, const BitmapSpec& s, int frame, const char* lette
          on ? Hex(0x0f1a22) : kFaceText);
 }
 
-void DrawL(Painter& p, const BitmapSpec& s, int frame)
+void DrawL(Painter& p, const BitmapArt& s, int frame)
 {
   MonitorButton(p, s, frame, "L");
 }
-void DrawR(Painter& p, const BitmapSpec& s, int frame)
+void DrawR(Painter& p, const BitmapArt& s, int frame)
 {
   MonitorButton(p, s, frame, "R");
 }
-void DrawM(Painter& p, const BitmapSpec& s, int frame)
+void DrawM(Painter& p, const BitmapArt& s, int frame)
 {
   MonitorButton(p, s, frame, "M");
 }
-void DrawS(Painter& p, const BitmapSpec& s, int frame)
+void DrawS(Painter& p, const BitmapArt& s, int frame)
 {
   MonitorButton(p, s, frame, "S");
 }
 
 // A small slide switch: the thumb at the left is off, at the right on.
-void DrawSlideSwitch(Painter& p, const BitmapSpec& s, int frame)
+void DrawSlideSwitch(Painter& p, const BitmapArt& s, int frame)
 {
   const bool on = frame == 1;
   const double h = s.height - 4.0, w = s.width - 2.0, r = h / 2.0;
@@ -281,7 +281,7 @@ void DrawSlideSwitch(Painter& p, const BitmapSpec& s, int frame)
   p.FillCircle(cx, cy, r - 2.0, on ? Hex(0xf2f5f7) : Hex(0x9aa1a9));
 }
 
-const std::vector<BitmapSpec> kBitmaps = {
+const std::vector<BitmapArt> kBitmaps = {
     {"background", kEditorWidth, kEditorHeight, 1, DrawBackground},
     {"button_resize", kResizerSize, kResizerSize, 2, DrawResizer},
     {"pluginmenu", kMenuSize, kMenuSize, 2, DrawMenuButton},
@@ -312,7 +312,7 @@ const std::vector<BitmapSpec> kBitmaps = {
 };
 } // namespace
 
-const std::vector<BitmapSpec>& EditorBitmaps()
+const std::vector<BitmapArt>& EditorBitmaps()
 {
   return kBitmaps;
 }

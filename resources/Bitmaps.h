@@ -6,14 +6,14 @@
 
 namespace talvo::resources
 {
-struct BitmapSpec;
+struct BitmapArt;
 
 // Draws frame (0-based) of a bitmap into the rectangle (0, 0, width, height) of one frame.
-using DrawFrame = void (*)(Painter& painter, const BitmapSpec& spec, int frame);
+using DrawFrame = void (*)(Painter& painter, const BitmapArt& art, int frame);
 
 // One bitmap file of the editor: its frames are stacked vertically, each width x height logical
 // pixels; the file at scale s is width*s x height*frames*s pixels.
-struct BitmapSpec
+struct BitmapArt
 {
   const char* name; // file name without ".png"
   int width;
@@ -23,8 +23,8 @@ struct BitmapSpec
 };
 
 // The 27 bitmaps of the editor, background first.
-const std::vector<BitmapSpec>& EditorBitmaps();
+const std::vector<BitmapArt>& EditorBitmaps();
 
 // The background, 548 x 520, with the labels and fields around the controls' places.
-void DrawBackground(Painter& painter, const BitmapSpec& spec, int frame);
+void DrawBackground(Painter& painter, const BitmapArt& art, int frame);
 } // namespace talvo::resources

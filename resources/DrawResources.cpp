@@ -15,25 +15,25 @@
 
 namespace
 {
-using talvo::resources::BitmapSpec;
+using talvo::resources::BitmapArt;
 
-// Draws every frame of spec at scale and writes the strip to path (through a temporary file, so
+// Draws every frame of art at scale and writes the strip to path (through a temporary file, so
 // a failed run never leaves a half-written picture under the real name).
-bool WriteBitmap(const BitmapSpec& spec, int scale, const talvo::resources::FontSet& fonts,
+bool WriteBitmap(const BitmapArt& art, int scale, const talvo::resources::FontSet& fonts,
                  const std::string& path)
 {
   cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spec.width * scale, spec.height * spec.frames * scale);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, art.width * scale, art.height * art.frames * scale);
   cairo_t* cr = cairo_create(surface);
   talvo::resources::Painter painter(cr, fonts);
-  for (int frame = 0; frame < spec.frames; ++frame)
+  for (int frame = 0; frame < art.frames; ++frame)
   {
     cairo_save(cr);
     cairo_scale(cr, scale, scale);
-    cairo_translate(cr, 0.0, double(spec.height) * frame);
-    cairo_rectangle(cr, 0.0, 0.0, spec.width, spec.height);
+    cairo_translate(cr, 0.0, double(art.height) * frame);
+    cairo_rectangle(cr, 0.0, 0.0, art.width, art.height);
     cairo_clip(cr);
-    spec.draw(painter, spec, frame);
+    art.draw(painter, art, frame);
     cairo_restore(cr);
   }
   bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
@@ -73,10 +73,10 @@ int main(int argc, char** argv)
       std::fprintf(stderr, "talvo_draw_resources: %s\n", fonts.Error().c_str());
       return 1;
     }
-    for (const BitmapSpec& spec : talvo::resources::EditorBitmaps())
+    for (const BitmapArt& art : talvo::resources::EditorBitmaps())
     {
-      ok = WriteBitmap(spec, 1, fonts, output + "/" + spec.name + ".png") && ok;
-      ok = WriteBitmap(spec, 2, fonts, output + "/" + spec.name + "@2x.png") && ok;
+      ok = WriteBitmap(art, 1, fonts, output + "/" + art.name + ".png") && ok;
+      ok = WriteBitmap(art, 2, fonts, output + "/" + art.name + "@2x.png") && ok;
     }
   }
   return ok ? 0 : 1;
