@@ -2,6 +2,7 @@
 
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/CrossoverLimit.h"
 #include "host/FileIdentity.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
@@ -242,6 +243,9 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
   }
   std::stable_sort(scheduled.begin(), scheduled.end(),
                    [](const IScheduledChange& a, const IScheduledChange& b) { return a.frame < b.frame; });
+  ICrossoverLimitNote crossoverLimit(host.Params(), input.SampleRate());
+  crossoverLimit.Observe(host);
+  host.SetChangeObserver([&] { crossoverLimit.Observe(host); });
 
   // A side chain the plug-in does not listen to is most likely a forgotten switch.
   const int enableSideChain = FindParamByName(host.Params(), "Enable side chain");
@@ -315,6 +319,8 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
                   std::to_string(sideChain.FramesRead()) + " < " + std::to_string(input.FramesRead()) +
                   " frames)");
   Warn(LateChangesWarning(changes, input.SampleRate(), input.FramesRead()));
+  for (const std::string& line : crossoverLimit.Lines())
+    std::fprintf(stderr, "talvo: %s\n", line.c_str());
 
   // Everything is written first; the files replace the real ones only once all of them are.
   if (!writer.Finish(error))

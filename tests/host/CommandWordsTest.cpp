@@ -1,5 +1,6 @@
 // The words of the talvo command: the usage and the version wherever they are asked for, options
-// and their values, the values a parameter takes, and automation the plug-in would not hear.
+// and their values, the values a parameter takes, automation the plug-in would not hear, and what
+// a run says about crossovers the sample rate limits.
 
 #include "tests/host/CommandFixture.h"
 
@@ -35,13 +36,13 @@ protected:
   };
 
   // Runs talvo with exactly these arguments (already quoted), both of its outputs kept, the data
-  // folder in the test's folder, which is also the current folder, and no display: an editor that wrongly opens a window fails
-  // instead of waiting for a person.
+  // folder in the test's folder, which is also the current folder, and no display: an editor that wrongly
+  // opens a window fails instead of waiting for a person.
   Said Say(const std::string& args) const
   {
     const std::string command = "cd '" + mDir + "' && env -u DISPLAY XDG_DATA_HOME='" + Path("data") + "' '" +
-                                TALVO_EXECUTABLE +
-                                "' " + args + " >'" + Path("stdout.txt") + "' 2>'" + Path("stderr.txt") + "'";
+                                TALVO_EXECUTABLE + "' " + args + " >'" + Path("stdout.txt") + "' 2>'" +
+                                Path("stderr.txt") + "'";
     Said said;
     const int raw = std::system(command.c_str());
     said.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -92,7 +93,8 @@ TEST_F(CommandWords, HelpAnywherePrintsTheUsageAndVersionPrintsTheVersion)
     EXPECT_EQ(said.errors, "");
     EXPECT_FALSE(Exists("out.wav"));
   }
-  for (const std::string& args : {std::string("--version"), io + "--version", std::string("editor --version")})
+  for (const std::string& args :
+       {std::string("--version"), io + "--version", std::string("editor --version")})
   {
     SCOPED_TRACE(args);
     const Said said = Say(args);
@@ -160,8 +162,8 @@ TEST_F(CommandWords, AnOptionWithItsValueAfterAnEqualsSignIsTheOptionWithTheNext
 
   // The editor's options too.
   const Said said =
-      Say("editor '--png=" + Path("e.png") + "' --scale=2 '--do=click 47,108; choose Tooltips' '--state-out=" +
-          Path("e.state") + "'");
+      Say("editor '--png=" + Path("e.png") +
+          "' --scale=2 '--do=click 47,108; choose Tooltips' '--state-out=" + Path("e.state") + "'");
   ASSERT_EQ(said.status, 0) << said.errors;
   EXPECT_TRUE(Exists("e.png"));
   EXPECT_TRUE(Exists("e.state"));
@@ -224,8 +226,8 @@ TEST_F(CommandWords, AValueIsATextOrADecimalNumberAndAnEnumeratedOnesNumberIsWho
 TEST_F(CommandWords, AutomatingAParameterTheHostCannotAutomateIsBadUse)
 {
   WriteNoise("in.wav", 1, 2000);
-  for (const char* change : {"GUI Scale=2", "Toggle Tooltips=Off", "Enable Keyboard Control=On",
-                             "Online Update Check=Off"})
+  for (const char* change :
+       {"GUI Scale=2", "Toggle Tooltips=Off", "Enable Keyboard Control=On", "Online Update Check=Off"})
   {
     SCOPED_TRACE(change);
     for (const char* seconds : {"0", "0.01"})
@@ -273,8 +275,9 @@ TEST_F(CommandWords, AutomationAtOrAfterTheInputsEndIsNamedInAWarning)
   WriteNoise("in.wav", 1, 1000, 8000.0);
   const std::string late = "--automate '0.0625:HF Mute=On' --automate '0.125:LF Solo=On' --automate "
                            "'9:MF Solo=On'";
-  const std::string warning = "talvo: warning: --automate '0.125:LF Solo=On', '9:MF Solo=On' land at or after "
-                              "the input's end (1000 frames, 0.125 s): they were not applied\n";
+  const std::string warning =
+      "talvo: warning: --automate '0.125:LF Solo=On', '9:MF Solo=On' land at or after "
+      "the input's end (1000 frames, 0.125 s): they were not applied\n";
   struct Case
   {
     const char* what;
@@ -286,7 +289,8 @@ TEST_F(CommandWords, AutomationAtOrAfterTheInputsEndIsNamedInAWarning)
       {"from a file", late, false, warning},
       {"through a pipe", late, true, warning},
       {"one", "--automate '0.2:LF Solo=On'", false,
-       "talvo: warning: --automate '0.2:LF Solo=On' lands at or after the input's end (1000 frames, 0.125 s): "
+       "talvo: warning: --automate '0.2:LF Solo=On' lands at or after the input's end (1000 frames, 0.125 "
+       "s): "
        "it was not applied\n"},
       {"none late", "--automate '0.0625:HF Mute=On' --automate '0.12:LF Solo=On'", false, ""},
       {"a --set is never late", "--set 'LF Solo=On'", false, ""},
@@ -294,14 +298,83 @@ TEST_F(CommandWords, AutomationAtOrAfterTheInputsEndIsNamedInAWarning)
   for (const Case& c : kCases)
   {
     SCOPED_TRACE(c.what);
-    const CommandResult result = c.piped ? Run("process - '" + Path("out.wav") + "' " + c.options, Path("in.wav"))
-                                         : Run(Process("in.wav", "out.wav") + c.options);
+    const CommandResult result = c.piped
+                                     ? Run("process - '" + Path("out.wav") + "' " + c.options, Path("in.wav"))
+                                     : Run(Process("in.wav", "out.wav") + c.options);
     ASSERT_EQ(result.status, 0) << result.errors;
     EXPECT_EQ(Count(result.errors, "warning"), c.warning.empty() ? 0u : 1u) << result.errors;
     if (!c.warning.empty())
     {
       EXPECT_NE(result.errors.find(c.warning), std::string::npos) << result.errors;
     }
+    std::remove(Path("out.wav").c_str());
+  }
+}
+
+TEST_F(CommandWords, ACrossoverTheSampleRateLimitsIsNamedOnceWithWhatItWorksAs)
+{
+  // The engine designs a crossover at most at 0.499 x the rate: 7984 Hz at 16 kHz, 3992 Hz at
+  // 8 kHz, 22005.9 Hz at 44.1 kHz (above the range of every crossover).
+  WriteNoise("in16.wav", 1, 3200, 16000.0);
+  WriteNoise("in8.wav", 1, 1600, 8000.0);
+  WriteNoise("in44.wav", 1, 882, 44100.0);
+  WriteNoise("in48.wav", 1, 960, 48000.0);
+  ASSERT_EQ(Run(Process("in48.wav", "s.wav") + "--set 'XOver4 Freq.=9000' --state-out '" +
+                Path("x9000.state") + "'")
+                .status,
+            0);
+  struct Case
+  {
+    const char* what;
+    std::string args;
+    std::vector<std::string> lines; // every line that says "works as" or "work as", in order
+  };
+  const Case kCases[] = {
+      {"the defaults at 16 kHz",
+       Process("in16.wav", "out.wav"),
+       {"talvo: at 16000 Hz, XOver4 Freq. 8000 Hz works as 7984 Hz"}},
+      {"the defaults at 48 kHz", Process("in48.wav", "out.wav"), {}},
+      {"the top of the range at 44.1 kHz", Process("in44.wav", "out.wav") + "--set 'XOver4 Freq.=22000'", {}},
+      {"at the limit", Process("in16.wav", "out.wav") + "--set 'XOver4 Freq.=7984'", {}},
+      {"1 Hz above it",
+       Process("in16.wav", "out.wav") + "--set 'XOver4 Freq.=7985'",
+       {"talvo: at 16000 Hz, XOver4 Freq. 7985 Hz works as 7984 Hz"}},
+      {"two crossovers",
+       Process("in8.wav", "out.wav") + "--set 'XOver3 Freq.=5000'",
+       {"talvo: at 8000 Hz, XOver3 Freq. 5000 Hz works as 3992 Hz",
+        "talvo: at 8000 Hz, XOver4 Freq. 8000 Hz works as 3992 Hz"}},
+      {"reached by automation",
+       Process("in16.wav", "out.wav") + "--automate '0.1:XOver4 Freq.=9000'",
+       {"talvo: at 16000 Hz, XOver4 Freq. 8000 Hz and 9000 Hz work as 7984 Hz"}},
+      {"only by automation",
+       Process("in16.wav", "out.wav") +
+           "--set 'XOver4 Freq.=5000' --automate '0.05:XOver4 Freq.=9000' --automate '0.1:XOver4 Freq.=5000' "
+           "--automate '0.15:XOver4 Freq.=9000'",
+       {"talvo: at 16000 Hz, XOver4 Freq. 9000 Hz works as 7984 Hz"}},
+      {"automation after the end is never reached",
+       Process("in16.wav", "out.wav") + "--set 'XOver4 Freq.=5000' --automate '1:XOver4 Freq.=9000'",
+       {}},
+      {"as the plug-in holds it: below its neighbour",
+       Process("in16.wav", "out.wav") + "--set 'XOver3 Freq.=7000' --set 'XOver4 Freq.=7500'"
+                                        " --automate '0.1:XOver3 Freq.=9000'",
+       {}},
+      {"from a state",
+       Process("in16.wav", "out.wav") + "--state-in '" + Path("x9000.state") + "'",
+       {"talvo: at 16000 Hz, XOver4 Freq. 9000 Hz works as 7984 Hz"}},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.what);
+    const CommandResult result = Run(c.args);
+    ASSERT_EQ(result.status, 0) << result.errors;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = result.errors.find('\n', at)) != std::string::npos; at = end + 1)
+    {
+      const std::string line = result.errors.substr(at, end - at);
+      if (line.find("works as") != std::string::npos || line.find("work as") != std::string::npos)
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines) << result.errors;
     std::remove(Path("out.wav").c_str());
   }
 }
