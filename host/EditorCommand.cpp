@@ -302,6 +302,10 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
     return Failed(error);
   if (!pngFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
+  // As talvo process says where it wrote.
+  std::fprintf(stderr, "talvo: wrote %s\n", options.png.c_str());
+  if (!options.stateOut.empty())
+    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", options.stateOut.c_str());
   return 0;
 }
 

@@ -378,3 +378,15 @@ TEST_F(CommandWords, ACrossoverTheSampleRateLimitsIsNamedOnceWithWhatItWorksAs)
     std::remove(Path("out.wav").c_str());
   }
 }
+
+TEST_F(CommandWords, TheHeadlessEditorSaysWhatItWrote)
+{
+  const Said picture = Say("editor --png '" + Path("e.png") + "'");
+  ASSERT_EQ(picture.status, 0) << picture.errors;
+  EXPECT_EQ(picture.errors, "talvo: wrote " + Path("e.png") + "\n");
+  const Said both = Say("editor --png '" + Path("e.png") + "' --state-out '" + Path("e.state") + "'");
+  ASSERT_EQ(both.status, 0) << both.errors;
+  EXPECT_EQ(both.errors, "talvo: wrote " + Path("e.png") + "\ntalvo: wrote " + Path("e.state") +
+                             " (the plug-in's state)\n");
+  EXPECT_TRUE(Exists("e.state"));
+}
