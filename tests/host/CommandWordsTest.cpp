@@ -36,8 +36,8 @@ protected:
   };
 
   // Runs talvo with exactly these arguments (already quoted), both of its outputs kept, the data
-  // folder in the test's folder, which is also the current folder, and no display: an editor that wrongly
-  // opens a window fails instead of waiting for a person.
+  // folder in the test's folder, which is also the current folder, and no display: an editor
+  // that wrongly opens a window fails instead of waiting for a person.
   Said Say(const std::string& args) const
   {
     const std::string command = "cd '" + mDir + "' && env -u DISPLAY XDG_DATA_HOME='" + Path("data") + "' '" +
@@ -289,9 +289,8 @@ TEST_F(CommandWords, AutomationAtOrAfterTheInputsEndIsNamedInAWarning)
       {"from a file", late, false, warning},
       {"through a pipe", late, true, warning},
       {"one", "--automate '0.2:LF Solo=On'", false,
-       "talvo: warning: --automate '0.2:LF Solo=On' lands at or after the input's end (1000 frames, 0.125 "
-       "s): "
-       "it was not applied\n"},
+       "talvo: warning: --automate '0.2:LF Solo=On' lands at or after the input's end "
+       "(1000 frames, 0.125 s): it was not applied\n"},
       {"none late", "--automate '0.0625:HF Mute=On' --automate '0.12:LF Solo=On'", false, ""},
       {"a --set is never late", "--set 'LF Solo=On'", false, ""},
   };
