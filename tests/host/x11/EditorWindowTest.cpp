@@ -5,6 +5,7 @@
 #include "host/OfflineHost.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
+#include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -156,29 +156,14 @@ public:
   {
     std::vector<std::string> all = {TALVO_EXECUTABLE, "editor"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(variables);
-    for (char** e = environ; *e; ++e)
+    // With variables, through env(1), which sets them and becomes the editor.
+    if (!variables.empty())
     {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('=') + 1);
-      if (std::none_of(variables.begin(), variables.end(),
-                       [&](const std::string& v) { return v.compare(0, name.size(), name) == 0; }))
-        environment.push_back(entry);
+      all.insert(all.begin(), variables.begin(), variables.end());
+      all.insert(all.begin(), "env");
     }
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-      envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&mPid, TALVO_EXECUTABLE, &actions, nullptr, argv.data(), envp.data()) != 0)
-      mPid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    // Tied to the test: a crashed test leaves no editor behind (tests/support/TiedChild.h).
+    mPid = talvo_test::SpawnTied(all, errors);
   }
   ~Command()
   {
