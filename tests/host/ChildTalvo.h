@@ -1,6 +1,7 @@
 #pragma once
 
-// talvo run as a child of the test, for what a shell cannot time: its standard input a pipe the
+// talvo run as a child of the test (tied to it, as tests/support/TiedChild.h ties its children), for
+// what a shell cannot time: its standard input a pipe the
 // test writes to at its own pace, its standard error to a file, and signals sent at moments the
 // test waits for (a file appearing in a folder, through inotify), never after a delay.
 //
@@ -16,15 +17,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <set>
-#include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 #ifndef TALVO_EXECUTABLE
 #error "the child process tests need the path of the talvo executable"
@@ -58,37 +57,36 @@ public:
     for (std::string& a : all)
       argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!outputFile.empty())
-      posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
-      sigaddset(&defaults, s);
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    // An ignored disposition is inherited through exec; the child starts with these ignored.
-    std::vector<struct sigaction> saved(ignored.size());
-    for (size_t i = 0; i < ignored.size(); ++i)
+    const pid_t parent = getpid();
+    mPid = fork();
+    if (mPid == 0)
     {
-      struct sigaction ignore = {};
-      ignore.sa_handler = SIG_IGN;
-      sigaction(ignored[i], &ignore, &saved[i]);
-      sigdelset(&defaults, ignored[i]);
+      // Tied to the test program: it never outlives a test that crashes.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+        _exit(127);
+      for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+        std::signal(s, SIG_DFL);
+      for (const int s : ignored)
+        std::signal(s, SIG_IGN);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      dup2(input[0], 0);
+      const int errors = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (errors >= 0)
+        dup2(errors, 2);
+      if (!outputFile.empty())
+      {
+        const int output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output >= 0)
+          dup2(output, 1);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
     }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    if (posix_spawn(&mPid, TALVO_EXECUTABLE, &actions, &attributes, argv.data(), environ) != 0)
+    if (mPid < 0)
       mPid = 0;
-    for (size_t i = 0; i < ignored.size(); ++i)
-      sigaction(ignored[i], &saved[i], nullptr);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     mInput = input[1];
   }
