@@ -261,8 +261,13 @@ bool IAudioReader::Open(const std::string& path, std::string& error)
                                                 : nullptr;
   if (refusal)
   {
-    error = standardInput && isatty(fd) == 1 ? "standard input is a terminal: pipe a file into it"
-                                             : what + refusal;
+    // "-", or a name of it such as /dev/stdin.
+    struct stat in;
+    const bool isStandardInput =
+        standardInput || (fstat(STDIN_FILENO, &in) == 0 && in.st_dev == info.st_dev &&
+                          in.st_ino == info.st_ino && in.st_rdev == info.st_rdev);
+    error = isatty(fd) == 1 && isStandardInput ? "standard input is a terminal: pipe a file into it"
+                                               : what + refusal;
     close(fd);
     return false;
   }

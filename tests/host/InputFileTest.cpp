@@ -270,23 +270,27 @@ TEST_F(TalvoCommand, WhatLibsndfileCannotReadIsSaidInTalvosWords)
 
 TEST_F(TalvoCommand, AStandardInputThatIsATerminalIsBadUseInTalvosWords)
 {
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0) << "no pseudo-terminal";
-  if (child == 0)
+  for (const char* name : {"-", "/dev/stdin"})
   {
-    // Standard input (and output) the terminal, standard error a file.
-    const int errors = open(Path("errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(errors, 2);
-    execl(TALVO_EXECUTABLE, TALVO_EXECUTABLE, "process", "-", Path("out.wav").c_str(), "--data-home",
-          Path("data").c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    SCOPED_TRACE(name);
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0) << "no pseudo-terminal";
+    if (child == 0)
+    {
+      // Standard input (and output) the terminal, standard error a file.
+      const int errors = open(Path("errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(errors, 2);
+      execl(TALVO_EXECUTABLE, TALVO_EXECUTABLE, "process", name, Path("out.wav").c_str(), "--data-home",
+            Path("data").c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(FileText(Path("errors.txt")), "talvo: standard input is a terminal: pipe a file into it\n");
+    EXPECT_FALSE(Exists("out.wav"));
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(FileText(Path("errors.txt")), "talvo: standard input is a terminal: pipe a file into it\n");
-  EXPECT_FALSE(Exists("out.wav"));
 }
