@@ -2,6 +2,7 @@
 
 #include "kit/PendingFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -11,19 +12,20 @@
 
 namespace
 {
-volatile sig_atomic_t gReceived = 0;
+// Read by other threads than the one the handler runs on: an atomic that takes no lock, which a
+// handler may use.
+std::atomic<int> gReceived{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int gPipe[2] = {-1, -1};
 
 extern "C" void OnSignal(int signal)
 {
   const int savedErrno = errno;
-  if (gReceived == 0)
-    gReceived = signal;
+  int none = 0;
+  gReceived.compare_exchange_strong(none, signal);
   const char byte = 1;
   // Non-blocking: once the pipe is full, a reader has enough to wake up for.
-  if (write(gPipe[1], &byte, 1) < 0)
-  {
-  }
+  [[maybe_unused]] const ssize_t written = write(gPipe[1], &byte, 1);
   errno = savedErrno;
 }
 
@@ -75,7 +77,7 @@ ISignalWatch::~ISignalWatch()
 
 int ISignalWatch::Received()
 {
-  return gReceived;
+  return gReceived.load();
 }
 
 int ISignalWatch::Fd()
