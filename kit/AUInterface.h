@@ -190,6 +190,14 @@ extern "C"
     kTalvoProperty_SetRenderCallback = 15
   };
 
+  /* The largest saved state or preset file read from a file, in bytes (64 MiB). A state is a few
+   * kilobytes, so a larger file is no state of this plug-in: the plug-in refuses a default preset
+   * file beyond it without reading it, and a host need not read a state file beyond it. */
+  enum
+  {
+    kTalvoMaxStateFileBytes = 64 * 1024 * 1024
+  };
+
   /* Render action flags: what a render notification is told. */
   enum
   {
