@@ -102,9 +102,25 @@ bool IXMLPreset::LoadPresetFile(iplug::IPlugAU* plug, const WDL_String& path, WD
     if (!preset)
       return false;
     presetName.Set(name.c_str());
+    bool anySet = false;
     if (!preset_document::ReadParams(preset, *plug,
-                                     [plug](int idx, double value) { plug->GetParam(idx)->Set(value); }))
+                                     [plug, &anySet](int idx, double value)
+                                     {
+                                       plug->GetParam(idx)->Set(value);
+                                       anySet = true;
+                                     }))
+    {
+      // The values set before the element that stopped the reading stay set. After start-up the
+      // handler and the host hear of them, as a saved state refused part way is passed on; at
+      // start-up the kit's reset pass at initialisation brings the copies in line, as after a
+      // whole load.
+      if (anySet && !atStartup)
+      {
+        plug->OnParamReset(iplug::kSourcePresetRecall);
+        plug->InformHostOfPresetChange();
+      }
       return false;
+    }
   }
 
   plug->ModifyCurrentPreset(name.c_str());

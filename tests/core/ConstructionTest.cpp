@@ -181,6 +181,32 @@ TEST(Construction, RefusedDefaultPresetLeavesTheDefaults)
   EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk));
 }
 
+// A default preset refused part way leaves the values set before the foreign element, as the
+// start-up load leaves a whole file's: the copies follow them, in order, once the host initialises.
+TEST(Construction, DefaultPresetRefusedPartWayIsInForceOnceTheHostInitialises)
+{
+  ScopedDataHome home;
+  std::string text = Replace(DefaultsDocument(), "\"XOver1 Freq.\" val=\"200.000000\"",
+                             "\"XOver1 Freq.\" val=\"5000.000000\"");
+  text = Replace(text, "\"XOver2 Freq.\" val=\"700.000000\"", "\"XOver2 Freq.\" val=\"6000.000000\"");
+  text = Replace(text, "\"Output Volume\" val=\"0.000000\"", "\"Output Volume\" val=\"12.000000\"");
+  text = Replace(text, "<Param name=\"Monitor Placement\"", "<uaram /><Param name=\"Monitor Placement\"");
+  home.WriteFile("TALVO/AU/default.qps", text);
+  TALVO plug(MakeTALVOInstanceInfo());
+  EXPECT_EQ(plug.GetParam(kOutputVolume)->Value(), 12.0);
+  EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk))
+      << "slot 0 keeps the defaults of a refused file";
+  plug.SetHost("Reaper", 0);
+  plug.OnParamReset(kSourceReset); // the kit's initialisation
+  EXPECT_EQ(plug.mOutputVolume, 12.0);
+  const double crossovers[kNumXOvers] = {5000.0, 5001.0, 5002.0, 8000.0};
+  for (int k = 0; k < kNumXOvers; ++k)
+  {
+    EXPECT_NEAR(plug.GetParam(kXOver1Freq + k)->Value(), crossovers[k], 1e-9) << k;
+    EXPECT_NEAR(plug.mXOverFreq[k].load(), crossovers[k], 1e-9) << k;
+  }
+}
+
 // A default preset larger than any state (64 MiB) is refused as a damaged one is, before a byte of
 // it is read; one of exactly that size still loads.
 TEST(Construction, DefaultPresetLargerThanAStateIsRefusedUnread)
