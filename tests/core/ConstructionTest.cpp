@@ -232,7 +232,9 @@ TEST(Construction, DefaultPresetLargerThanAStateIsRefusedUnread)
     EXPECT_EQ(ParamValues(plug), DefaultValues(plug));
     EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk));
     if (readBefore >= 0)
+    {
       EXPECT_LT(read, 1 << 20) << "the file's bytes were read";
+    }
     // The preset file readers share the limit.
     const WDL_String path((home.AUFolder() + "/default.qps").c_str());
     WDL_String name;
