@@ -537,6 +537,11 @@ EMsgBoxResult IGraphicsLinux::PlatformMessageBox(const char* text, const char* c
     return IGraphics::PlatformMessageBox(text, caption, type);
   Display* dpy = mX->dpy;
 
+  // The editor as it stands now (a menu just closed is gone) before the box goes over it: the
+  // tick that would redraw it waits until the box is closed.
+  if (Draw())
+    PlatformPresent(GetLastDrawnRect());
+
   // The dialog is drawn with the editor's renderer and fonts on a surface of its own.
   IGraphicsRenderer r;
   r.CopyFontsFrom(Renderer());
@@ -616,18 +621,30 @@ EMsgBoxResult IGraphicsLinux::PlatformMessageBox(const char* text, const char* c
     XFlush(dpy);
   };
 
-  // A nested loop on the dialog's events only; the editor's wait in the queue until it closes.
-  struct Match
+  // A nested loop on the dialog's events and the editor's exposures, so the editor repaints
+  // beneath the box while it is open; the editor's other events wait in the queue until it closes.
+  struct Windows
   {
-    static Bool For(Display*, XEvent* ev, XPointer arg)
+    Window dialog;
+    Window editor;
+    static Bool Match(Display*, XEvent* ev, XPointer arg)
     {
-      return ev->xany.window == *reinterpret_cast<Window*>(arg) ? True : False;
+      const Windows* w = reinterpret_cast<const Windows*>(arg);
+      return ev->xany.window == w->dialog || (ev->xany.window == w->editor && ev->type == Expose) ? True
+                                                                                                  : False;
     }
   };
+  Windows windows{dlg, mX->win};
   for (bool done = false; !done;)
   {
     XEvent ev;
-    XIfEvent(dpy, &ev, &Match::For, reinterpret_cast<XPointer>(&dlg));
+    XIfEvent(dpy, &ev, &Windows::Match, reinterpret_cast<XPointer>(&windows));
+    if (ev.xany.window == mX->win)
+    {
+      if (ev.xexpose.count == 0)
+        PlatformPresent(IRECT(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
+      continue;
+    }
     switch (ev.type)
     {
     case Expose:
