@@ -20,8 +20,11 @@ namespace iplug
 // keypad) when that is exactly one character, else empty; the keypad types its digits, decimal
 // mark, separator and signs as the main keys do, and its Enter is Return.
 //
-// Headless, the editor starts no program: an address OpenURL would open goes to standard error
-// as "OpenURL: <address>", as a message box does (caption and text).
+// In a window a message box is a dialog of its own centred over the editor, modal until OK: the
+// editor is drawn up to date before it shows and repaints what it uncovers while it is open; the
+// editor's other events wait until it closes. Headless, the editor starts no program: an address
+// OpenURL would open goes to standard error as "OpenURL: <address>", as a message box does
+// (caption and text).
 //
 // [main-thread] Every member.
 class IGraphicsLinux : public IGraphics
