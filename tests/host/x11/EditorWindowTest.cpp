@@ -5,6 +5,7 @@
 #include "host/OfflineHost.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
+#include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -195,16 +196,8 @@ public:
   {
     std::vector<std::string> all = {TALVO_EXECUTABLE, "editor"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&mPid, TALVO_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0)
-      mPid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    // Tied to the test: a crashed test leaves no editor behind (tests/support/TiedChild.h).
+    mPid = talvo_test::SpawnTied(all, errors);
   }
   ~Command()
   {
