@@ -22,6 +22,7 @@
 #include <functional>
 #include <iterator>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace iplug;
@@ -188,14 +189,22 @@ struct Person
   Display* dpy;
 };
 
-// talvo editor started with args, its standard error to a file.
+// talvo editor started with args, its standard error to a file; variables ("NAME=VALUE") replace
+// those of this process's environment of the same name.
 class Command
 {
 public:
-  explicit Command(const std::vector<std::string>& args, const std::string& errors)
+  explicit Command(const std::vector<std::string>& args, const std::string& errors,
+                   const std::vector<std::string>& variables = {})
   {
     std::vector<std::string> all = {TALVO_EXECUTABLE, "editor"};
     all.insert(all.end(), args.begin(), args.end());
+    // With variables, through env(1), which sets them and becomes the editor.
+    if (!variables.empty())
+    {
+      all.insert(all.begin(), variables.begin(), variables.end());
+      all.insert(all.begin(), "env");
+    }
     // Tied to the test: a crashed test leaves no editor behind (tests/support/TiedChild.h).
     mPid = talvo_test::SpawnTied(all, errors);
   }
@@ -342,6 +351,38 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+  talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const IRECT tooltips = ItemBounds({"Tooltips"});
+  const IRECT changelog = ItemBounds({"Changelog ..."});
+  // A PATH that holds no program at all: xdg-open is not to be found.
+  ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0755), 0);
+  Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt", {"PATH=" + dir + "/bin"});
+  ASSERT_TRUE(talvo.Started());
+  Person person;
+  const Window win = person.FindEditor();
+  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
+  const uint32_t background = person.Pixel(win, tooltips.MW(), tooltips.MH());
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }))
+      << "the menu is shown";
+  person.Click(win, changelog.MW(), changelog.MH());
+  const std::string said =
+      "OpenURL: cannot open https://quillmarsh.example/products/TALVO#Changelog: xdg-open "
+      "is not installed (Debian's xdg-utils has it)\n";
+  EXPECT_TRUE(WaitFor([&] { return ReadText(dir + "/errors.txt") == said; }))
+      << ReadText(dir + "/errors.txt");
+  // The editor goes on: the menu closed, and the window closes as ever.
+  EXPECT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
+  person.Close(win);
+  EXPECT_EQ(talvo.Wait(8000), 0);
+  EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
   talvo_test::RemoveFolder(dir);
 }
 
