@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <iterator>
 #include <random>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -112,8 +111,9 @@ const char* const kStandardOutput = "-";
 
 // No file the job writes may be one it reads or another it writes: the state would replace the
 // input, the output the side chain. A state read and saved again to the same file is fine: it is
-// read before anything is written. The standard output is no file. Empty when the files are apart.
-std::string SameFileConflict(const IProcessOptions& options)
+// read before anything is written. Nor may an output be a folder, a device or a pipe. The standard
+// output is no file. Empty when the files may be written.
+std::string NamedFilesRefusal(const IProcessOptions& options)
 {
   const std::string noFile;
   const INamedFile files[] = {
@@ -122,7 +122,7 @@ std::string SameFileConflict(const IProcessOptions& options)
       {"--state-in", &options.stateIn, false},
       {"the output", options.output == kStandardOutput ? &noFile : &options.output, true},
       {"--state-out", &options.stateOut, true}};
-  return ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
+  return ::NamedFilesRefusal(files, std::size(files), &options.stateIn, &options.stateOut);
 }
 
 // An extension that names an audio format other than WAV: the output would be a WAV file under a
@@ -220,23 +220,9 @@ int Process(const IProcessOptions& options, const std::string& outputNote, IInte
     return BadUse("talvo writes WAV; name the output .wav");
   if (toStandardOutput && isatty(STDOUT_FILENO) == 1)
     return BadUse("the standard output is a terminal: send it into a file or a pipe");
-  error = SameFileConflict(options);
+  error = NamedFilesRefusal(options);
   if (!error.empty())
     return BadUse(error);
-  // A folder cannot be replaced by a file: found now, not after the other output is in place. Nor
-  // may a device or a pipe be, which the rename would put a file in place of. A symbolic link is
-  // written through: what it points to counts.
-  for (const std::string* path : {&options.output, &options.stateOut})
-  {
-    struct stat info;
-    if (path->empty() || (path == &options.output && toStandardOutput) || stat(path->c_str(), &info) != 0)
-      continue;
-    if (S_ISDIR(info.st_mode))
-      return BadUse(QuotedName(*path) + " is a folder; name a file to write");
-    if (!S_ISREG(info.st_mode))
-      return BadUse(QuotedName(*path) +
-                    " is not a regular file; talvo writes a new file and renames it over the name given");
-  }
 
   // One pipe cannot be read as two streams.
   if (options.input == "-" && options.sidechain == "-")

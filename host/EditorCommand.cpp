@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -261,23 +260,15 @@ bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile
 }
 
 // No file the command writes may be one it reads or the other one it writes. A state read and
-// saved again to the same file is fine: it is read before anything is written. Empty when apart.
-std::string SameFileConflict(const IEditorOptions& options)
+// saved again to the same file is fine: it is read before anything is written. Nor may a file it
+// writes be a folder, a device or a pipe. Empty when the files may be written.
+std::string NamedFilesRefusal(const IEditorOptions& options)
 {
   const INamedFile files[] = {{"--state-in", &options.stateIn, false},
                               {"--do-file", &options.scriptFile, false},
                               {"--png", &options.png, true},
                               {"--state-out", &options.stateOut, true}};
-  std::string conflict = ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
-  if (!conflict.empty())
-    return conflict;
-  for (const std::string* path : {&options.png, &options.stateOut})
-  {
-    struct stat info;
-    if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      return iplug::QuotedName(*path) + " is a folder; name a file to write";
-  }
-  return std::string();
+  return ::NamedFilesRefusal(files, std::size(files), &options.stateIn, &options.stateOut);
 }
 
 int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps,
@@ -445,7 +436,7 @@ int RunEditor(const std::vector<std::string>& args)
   if (!ParseEditorOptions(args, options, error))
     return BadUse(error + " (talvo --help shows the usage)");
 
-  error = SameFileConflict(options);
+  error = NamedFilesRefusal(options);
   if (!error.empty())
     return BadUse(error);
 
