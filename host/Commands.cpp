@@ -8,6 +8,7 @@
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/ParamText.h"
+#include "host/SilencedDescriptor.h"
 #include "host/UserFile.h"
 #include "kit/PendingFile.h"
 #include "kit/QuotedName.h"
@@ -20,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -168,15 +169,6 @@ class IAudioOutput
 {
 public:
   explicit IAudioOutput(const std::string& path) : mStreamed(path == kStandardOutput) {}
-  ~IAudioOutput()
-  {
-    if (mSavedStdout < 0)
-      return;
-    dup2(mSavedStdout, STDOUT_FILENO);
-    close(mSavedStdout);
-  }
-  IAudioOutput(const IAudioOutput&) = delete;
-  IAudioOutput& operator=(const IAudioOutput&) = delete;
 
   bool Streamed() const { return mStreamed; }
   // Makes the pending file, or takes over the standard output.
@@ -185,21 +177,16 @@ public:
   {
     if (!mStreamed)
       return run.Create(mFile, path, error) && mWriter.Open(mFile, nChannels, sampleRate, error);
-    mSavedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (mSavedStdout >= 0 && nowhere >= 0)
-      dup2(nowhere, STDOUT_FILENO);
-    if (nowhere >= 0)
-      close(nowhere);
+    mStandardOutput = std::make_unique<ISilencedDescriptor>(STDOUT_FILENO);
     run.StartedStreaming();
-    return mWriter.OpenStream(mSavedStdout, "the standard output", nChannels, sampleRate, error);
+    return mWriter.OpenStream(mStandardOutput->Saved(), "the standard output", nChannels, sampleRate, error);
   }
   IWavFloatWriter& Writer() { return mWriter; }
   iplug::IPendingFile& File() { return mFile; }
 
 private:
   const bool mStreamed;
-  int mSavedStdout = -1;
+  std::unique_ptr<ISilencedDescriptor> mStandardOutput;
   iplug::IPendingFile mFile;
   IWavFloatWriter mWriter;
 };
