@@ -478,14 +478,14 @@ int RunProcess(const std::vector<std::string>& args)
 static bool FileNamesOnly(const std::vector<std::string>& args, std::vector<std::string>& names,
                           std::string& error)
 {
-  for (size_t i = 0; i < args.size();)
-  {
-    IArgument argument;
-    if (!TakeArgument(args, i, {}, argument, error))
-      return false;
-    names.push_back(argument.value);
-  }
-  return true;
+  return TakeArguments(
+      args, {},
+      [&](const IArgument& argument, std::string&)
+      {
+        names.push_back(argument.value);
+        return true;
+      },
+      error);
 }
 
 int RunParams(const std::vector<std::string>& args)

@@ -230,6 +230,32 @@ bool ParseScale(const std::string& text, double& out)
   return true;
 }
 
+// One of editor's own options, stored in options; it takes no file names.
+bool TakeEditorArgument(const IArgument& argument, IEditorOptions& options, std::string& error)
+{
+  const std::string& value = argument.value;
+  if (!argument.isOption)
+  {
+    error = "editor takes no file names, got " + iplug::QuotedName(value);
+    return false;
+  }
+  if (argument.name == "--scale")
+  {
+    if (!ParseScale(value, options.scale))
+    {
+      error = "--scale accepts 0.5 to 3.0, got '" + value + "'";
+      return false;
+    }
+  }
+  else if (argument.name == "--png")
+    options.png = value;
+  else if (argument.name == "--do")
+    options.script = value;
+  else if (argument.name == "--do-file")
+    options.scriptFile = value;
+  return true;
+}
+
 std::string NoEditorMessage(TalvoStatus status)
 {
   if (status == kTalvoErr_NoEditor)
@@ -374,47 +400,14 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
 
 bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& options, std::string& error)
 {
-  bool hasDo = false, hasDoFile = false;
-  std::vector<std::string> names = InstanceOptionNames();
-  names.insert(names.end(), {"--scale", "--png", "--do", "--do-file"});
-  for (size_t i = 0; i < args.size();)
-  {
-    IArgument argument;
-    if (!TakeArgument(args, i, names, argument, error))
-      return false;
-    if (!argument.isOption)
-    {
-      error = "editor takes no file names, got " + iplug::QuotedName(argument.value);
-      return false;
-    }
-    const std::string& arg = argument.name;
-    const std::string& value = argument.value;
-    const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
-    if (shared == EInstanceOption::kBad)
-      return false;
-    if (shared == EInstanceOption::kTaken)
-      continue;
-    if (arg == "--scale")
-    {
-      if (!ParseScale(value, options.scale))
-      {
-        error = "--scale accepts 0.5 to 3.0, got '" + value + "'";
-        return false;
-      }
-    }
-    else if (arg == "--png")
-      options.png = value;
-    else if (arg == "--do")
-    {
-      options.script = value;
-      hasDo = true;
-    }
-    else if (arg == "--do-file")
-    {
-      options.scriptFile = value;
-      hasDoFile = true;
-    }
-  }
+  if (!TakeInstanceArguments(
+          args, {"--scale", "--png", "--do", "--do-file"}, options,
+          [&](const IArgument& argument, std::string& error)
+          { return TakeEditorArgument(argument, options, error); },
+          error))
+    return false;
+  // An option's value is never empty: these were given.
+  const bool hasDo = !options.script.empty(), hasDoFile = !options.scriptFile.empty();
   if (hasDo && hasDoFile)
   {
     error = "--do and --do-file cannot be given together";
