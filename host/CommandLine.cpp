@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include "kit/QuotedName.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +240,11 @@ int Failed(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
   return 1;
+}
+
+void SayWrote(const std::string& path, const std::string& note)
+{
+  std::fprintf(stderr, "talvo: wrote %s%s\n", iplug::ShownName(path).c_str(), note.c_str());
 }
 
 bool TakeArguments(const std::vector<std::string>& args, const std::vector<std::string>& valued,

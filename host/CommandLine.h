@@ -89,3 +89,5 @@ bool TakeInstanceArguments(const std::vector<std::string>& args, const std::vect
 // run that failed.
 int BadUse(const std::string& message);
 int Failed(const std::string& message);
+// "talvo: wrote NAME" followed by note, on standard error, as every command says where it wrote.
+void SayWrote(const std::string& path, const std::string& note = std::string());
