@@ -76,7 +76,8 @@ void KnobEventHandler::OnMouseWheel(const IMouseMod& mod, float delta)
     const double min = param->GetMin();
     const double max = param->GetMax();
     const double step = param->GetStep();
-    double real = std::clamp(min + mControl.GetValue() * (max - min) + (delta > 0.0f ? step : -step), min, max);
+    double real =
+        std::clamp(min + mControl.GetValue() * (max - min) + (delta > 0.0f ? step : -step), min, max);
     // Halves away from zero, as std::round does, in both.
     if (mOptions.steppedWheel == SteppedWheel::kMultipleOfStep)
     {
