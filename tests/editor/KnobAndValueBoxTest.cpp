@@ -62,6 +62,16 @@ double Value(const ProductRig& rig, int paramIdx)
   return rig.plug.GetParam(paramIdx)->Value();
 }
 
+// The host sets paramIdx to value; then the control is found (or made, showing that value) and
+// what the host's change sent is forgotten. Returns the control's rectangle.
+IRECT StartFrom(ProductRig& rig, const Find& control, int paramIdx, double value)
+{
+  rig.HostSets(paramIdx, value);
+  const IRECT r = control(rig)->GetRECT();
+  rig.Forget();
+  return r;
+}
+
 // The handler's own copy of the value, which it takes when the value reaches it.
 double HandlerCopy(const ProductRig& rig, int paramIdx)
 {
@@ -115,9 +125,7 @@ TEST(KnobAndValueBox, ADragMovesTheValueByTheGearingAndTenTimesFinerWithShift)
   {
     SCOPED_TRACE(c.what);
     ProductRig rig;
-    rig.HostSets(c.paramIdx, c.start);
-    const IRECT r = c.control(rig)->GetRECT();
-    rig.Forget();
+    const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     const IMouseMod mod = With(c.shift, false);
     rig.ui->OnMouseDown(r.MW(), r.MH(), mod);
     EXPECT_TRUE(rig.ui->IsCursorHidden());
@@ -164,8 +172,7 @@ TEST(KnobAndValueBox, ADragPastTheEndStopsThereAndComesBackAtOnce)
   {
     SCOPED_TRACE(c.what);
     ProductRig rig;
-    rig.HostSets(c.paramIdx, c.start);
-    const IRECT r = c.control(rig)->GetRECT();
+    const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     rig.ui->OnMouseDown(r.MW(), r.MH(), kLeft);
     EXPECT_TRUE(rig.ui->IsCursorHidden());
     for (int i = 0; i < c.moves; ++i)
@@ -196,9 +203,7 @@ TEST(KnobAndValueBox, ACtrlClickSetsTheDefaultAndACtrlDragChangesNothing)
   {
     SCOPED_TRACE(c.what);
     ProductRig rig;
-    rig.HostSets(c.paramIdx, c.start);
-    const IRECT r = c.control(rig)->GetRECT();
-    rig.Forget();
+    const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     rig.ui->OnMouseDown(r.MW(), r.MH(), With(false, true));
     EXPECT_EQ(Value(rig, c.paramIdx), c.byDefault);
     EXPECT_EQ(rig.plug.ValuesFromUI(c.paramIdx), std::vector<double>{c.byDefault});
@@ -252,9 +257,7 @@ TEST(KnobAndValueBox, TheWheelMovesByAHundredthAThousandthWithShiftATenthWithCtr
     {
       SCOPED_TRACE(std::string(control.what) + ": " + c.what);
       ProductRig rig;
-      rig.HostSets(control.paramIdx, 0.5 * (control.min + control.max));
-      const IRECT r = control.find(rig)->GetRECT();
-      rig.Forget();
+      const IRECT r = StartFrom(rig, control.find, control.paramIdx, 0.5 * (control.min + control.max));
       rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(false, false, c.shift, c.ctrl), c.delta);
       EXPECT_NEAR(Value(rig, control.paramIdx), control.min + (control.max - control.min) * c.normalized,
                   1e-9);
