@@ -32,4 +32,5 @@ int RestoreStateIn(IOfflineHost& host, const std::string& path);
 // Writes the instance's state to file, made already for path (--state-out), and closes it, for
 // the caller to commit with its other outputs. False, with error set, when the plug-in gives no
 // state or the file does not take it.
-bool WriteStateOut(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error);
+bool WriteStateOut(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file,
+                   std::string& error);

@@ -254,9 +254,9 @@ private:
     if (mInput.KnownFrames() > 0 &&
         static_cast<uint64_t>(mInput.KnownFrames()) * static_cast<uint64_t>(NOutputs()) * 4 >
             IWavFloatWriter::kMaxDataBytes)
-      return BadUse(QuotedName(mOptions.input) + " is too long for a WAV output: " +
-                    std::to_string(mInput.KnownFrames()) + " frames of " + std::to_string(NOutputs()) +
-                    " channels pass the 4 GiB a WAV file can hold");
+      return BadUse(QuotedName(mOptions.input) +
+                    " is too long for a WAV output: " + std::to_string(mInput.KnownFrames()) + " frames of " +
+                    std::to_string(NOutputs()) + " channels pass the 4 GiB a WAV file can hold");
     return 0;
   }
 
@@ -336,7 +336,8 @@ private:
   {
     const int enableSideChain = FindParamByName(mHost->Params(), "Enable side chain");
     double enabled = 0.0;
-    if (mHasSideChain && enableSideChain >= 0 && mHost->GetParameter(enableSideChain, enabled) && enabled < 0.5 &&
+    if (mHasSideChain && enableSideChain >= 0 && mHost->GetParameter(enableSideChain, enabled) &&
+        enabled < 0.5 &&
         std::none_of(mScheduled.begin(), mScheduled.end(),
                      [&](const IScheduledChange& change)
                      { return change.paramIdx == enableSideChain && change.value >= 0.5; }))
@@ -414,8 +415,8 @@ private:
       return Stop(2, QuotedName(mOptions.input) + " holds no frames");
     if (mSideChainRanOut)
       return Stop(2, "side chain " + QuotedName(mOptions.sidechain) + " is shorter than the input (" +
-                         std::to_string(mSideChain.FramesRead()) + " < " + std::to_string(mInput.FramesRead()) +
-                         " frames)");
+                         std::to_string(mSideChain.FramesRead()) + " < " +
+                         std::to_string(mInput.FramesRead()) + " frames)");
     return 0;
   }
 
