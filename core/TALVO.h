@@ -348,7 +348,7 @@ public:
 private:
   void FreeOwnedLists();
 
-  // Presets.cpp: the non-template side of MakePresetInto and AddFactoryPreset.
+  // TALVOPresets.cpp: the non-template side of MakePresetInto and AddFactoryPreset.
   static std::vector<IPresetValue> PackPresetValues(int) { return {}; }
   template <class V, class... Rest>
   static std::vector<IPresetValue> PackPresetValues(int nExplicit, int paramIdx, V value, Rest... rest)
@@ -365,7 +365,7 @@ private:
   void AddFactoryPresetValues(const char* name, const std::vector<IPresetValue>& explicitValues);
   void BuildPresetChunk(iplug::IPreset* preset, std::vector<double>& values);
 
-  // Handler steps (ParamChange.cpp).
+  // Handler steps (TALVOParamChange.cpp).
   void ChangeCrossover(int paramIdx, iplug::EParamChangeSource source);
   void ChangeBandSwitch(int paramIdx);
   void RedesignBanks();
