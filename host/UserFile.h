@@ -19,3 +19,8 @@ bool ReadUserFile(const std::string& path, off_t maxBytes, const char* kind, con
 // plug-in's own limit for its files.
 constexpr off_t kMaxStateFileBytes = kTalvoMaxStateFileBytes;
 bool ReadStateFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// Makes dir the data folder's parent for this run ($XDG_DATA_HOME): a relative dir is taken from
+// the current folder. Nothing when dir is empty. False, with the reason in error, when dir is not
+// a folder that exists (nothing is created).
+bool UseDataHome(const std::string& dir, std::string& error);

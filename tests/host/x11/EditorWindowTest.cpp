@@ -3,6 +3,7 @@
 // the message a window manager sends (WM_DELETE_WINDOW), and the saved state read back.
 
 #include "host/OfflineHost.h"
+#include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
 #include "tests/support/TiedChild.h"
@@ -250,6 +251,7 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
   const std::string dir = talvo_test::MakeTempFolder("talvo-window");
   const std::string state = dir + "/session.state";
+  mkdir((dir + "/data").c_str(), 0755);
   const IRECT tooltips = ItemBounds({"Tooltips"});
   const IRECT fixedScale = ItemBounds({"Fixed GUI Scale"});
   const IRECT scale150 = ItemBounds({"Fixed GUI Scale", "150%"});
@@ -343,6 +345,7 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
 {
   ASSERT_FALSE(Server().Display().empty());
   const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  mkdir((dir + "/data").c_str(), 0755);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
   Person person;
@@ -362,6 +365,7 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   const IRECT changelog = ItemBounds({"Changelog ..."});
   // A PATH that holds no program at all: xdg-open is not to be found.
   ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt", {"PATH=" + dir + "/bin"});
   ASSERT_TRUE(talvo.Started());
   Person person;
@@ -396,6 +400,7 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
   const float menuX = last.L + 4.0f;
   const float menuY = last.MH();
 
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
   Person person;
@@ -459,4 +464,34 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
   talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+  {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+    mkdir((dir + "/data").c_str(), 0755);
+    const std::string state = dir + "/session.state";
+    talvo_test::ChildTalvo talvo({"editor", "--state-out", state, "--data-home", dir + "/data"},
+                                 dir + "/errors.txt");
+    ASSERT_TRUE(talvo.Started());
+    Person person;
+    const Window win = person.FindEditor();
+    ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+    // A setting made in the window: LF solo, drawn on once the editor has taken it.
+    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
+    const uint32_t soloOff = person.Pixel(win, 88, 272);
+    person.Click(win, 88, 272);
+    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) != soloOff; }));
+
+    ASSERT_TRUE(talvo.Signal(signal));
+    const talvo_test::ChildEnd end = talvo.Wait();
+    EXPECT_EQ(end.exitStatus, 128 + signal) << "ended by signal " << end.signal;
+    EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the setting made is saved";
+    EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+    talvo_test::RemoveFolder(dir);
+  }
 }
