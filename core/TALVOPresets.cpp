@@ -14,16 +14,6 @@ bool TakesIntegers(const IParam& param)
 }
 } // namespace
 
-bool TALVO::SerializeState(IStateChunk& chunk) const
-{
-  return WriteStateChunk(this, chunk);
-}
-
-int TALVO::UnserializeState(const IStateChunk& chunk, int startPos)
-{
-  return ReadStateChunk(this, chunk, startPos);
-}
-
 int TALVO::InitPresets()
 {
   MakePresetInto(&mScratchPreset, "Init", 0);
