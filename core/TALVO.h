@@ -92,6 +92,21 @@ enum EControlTags
   kCtrlTagHFSolo,
 };
 
+// The tag of the band switch of parameter paramIdx (kLFMute..kHFSolo): the layout gives it, the
+// parameter handler looks the switch up by it. The two lists run in the same order, the tags 4
+// below the parameters.
+constexpr int BandSwitchTag(int paramIdx)
+{
+  return paramIdx - 4;
+}
+
+static_assert(BandSwitchTag(kLFMute) == kCtrlTagLFMute && BandSwitchTag(kLMFMute) == kCtrlTagLMFMute &&
+                  BandSwitchTag(kMFMute) == kCtrlTagMFMute && BandSwitchTag(kHMFMute) == kCtrlTagHMFMute &&
+                  BandSwitchTag(kHFMute) == kCtrlTagHFMute && BandSwitchTag(kLFSolo) == kCtrlTagLFSolo &&
+                  BandSwitchTag(kLMFSolo) == kCtrlTagLMFSolo && BandSwitchTag(kMFSolo) == kCtrlTagMFSolo &&
+                  BandSwitchTag(kHMFSolo) == kCtrlTagHMFSolo && BandSwitchTag(kHFSolo) == kCtrlTagHFSolo,
+              "each band switch's tag is its parameter's index less 4");
+
 constexpr int kEditorWidth = 548;
 constexpr int kEditorHeight = 520;
 constexpr int kEditorFPS = 60;
@@ -116,12 +131,31 @@ namespace iplug
 class IGraphics;
 }
 
+class TALVO;
+
 // [main-thread] A new editor context on this platform (IGraphicsLinux) for delegate, width x height
 // logical units at fps and scale, finding its bitmaps and fonts in the bundle's resources
 // ("Resources/TALVO" beside the bundle). The caller owns it. The plug-in's make-graphics function
 // (TALVO::MakeEditorGraphics, TALVOEditorCreation.cpp) calls it with the plug-in's own values.
 iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int height, int fps,
                                float scale);
+
+// The editor's pieces of the plug-in: the three steps that need the editor's own classes, handed
+// to a TALVO when it is created (the editor makes them: MakeEditorPieces, editor/EditorPieces.h),
+// so that the core builds and links without the editor. Each is a plain function the instance
+// calls through the member named beside it, on the main thread. A piece left null is one the
+// instance goes without, as it goes without an editor: its layout attaches nothing, no key is a
+// shortcut, and no band switch is found for a shift-click.
+struct TALVOEditorPieces
+{
+  // TALVO::LayoutPlugControls: attaches the editor's controls to the new context ui.
+  void (*mLayout)(TALVO& plug, iplug::IGraphics* ui) = nullptr;
+  // TALVO::HandleKeyShortcut: carries out the shortcut of a key; true when it was one.
+  bool (*mKeyShortcut)(TALVO& plug, const iplug::IKeyPress& key, bool isUp) = nullptr;
+  // TALVO::IsShiftClickOn: the control with controlTag in ui is a band switch that holds a click
+  // with the left button and shift.
+  bool (*mShiftClickOn)(const iplug::IGraphics& ui, int controlTag) = nullptr;
+};
 
 // The plug-in: one object per instance. Holds the engine (IEngine: the copies of the parameter
 // values that it reads and its state, by value), the other parameter copies, the extra (non-host)
@@ -131,7 +165,7 @@ iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int
 // (construction, configuration), TALVOProcessBlock.cpp, TALVOEngineSetUp.cpp, TALVOParameters.cpp,
 // TALVOState.cpp, TALVOPresets.cpp, TALVOParamChange.cpp, TALVOValuesFromPlugin.cpp,
 // TALVOEditorSteps.cpp, TALVOOnIdle.cpp and TALVOEditorCreation.cpp; the mixins' members in the
-// mixins' own files. The three that need the editor's classes are defined in editor/.
+// mixins' own files. What needs the editor's classes comes from the editor as TALVOEditorPieces.
 //
 // Threads. ProcessBlock runs on the host's audio thread and holds mEngineMutex for a whole block;
 // OnReset holds it for its whole run. The parameter copies and band gains are single atomic
@@ -154,8 +188,9 @@ class TALVO : public iplug::IPlugAU,
 public:
   // TALVO.cpp: construction and destruction, and the kit's bus names.
   //
-  // [host-thread: open]
-  explicit TALVO(const iplug::IPlugInstanceInfo& info);
+  // [host-thread: open] With the editor's pieces (none when not given: an instance without the
+  // editor's classes).
+  explicit TALVO(const iplug::IPlugInstanceInfo& info, const TALVOEditorPieces& editor = TALVOEditorPieces());
   // [host-thread: close] After every other thread has left the instance.
   ~TALVO() override;
   // [any-thread] The kit's bus names, unchanged.
@@ -318,8 +353,7 @@ public:
   // the about box, the update check. Each flag is cleared before its work starts.
   void OnIdle() override;
 
-  // TALVOEditorCreation.cpp: the editor functions (the layout and the shortcuts are defined in
-  // editor/EditorLayout.cpp and editor/KeyShortcuts.cpp, beside the editor's classes).
+  // TALVOEditorCreation.cpp: the editor functions and the members that run the editor's pieces.
   //
   // [host-thread: open] Installs the make-graphics function (MakeEditorGraphics) and the layout
   // function (LayoutPlugControls), each capturing this object, in place of whatever the kit held.
@@ -328,13 +362,15 @@ public:
   // context at kEditorFPS and mGUIScale, with the bundle's identifier and the resources subpath
   // "TALVO" (MakeGraphics). The kit owns it.
   iplug::IGraphics* MakeEditorGraphics();
-  // [main-thread] The body of the layout function: attaches the editor's controls to a new
-  // context; a context that already holds controls is left as it is.
+  // [main-thread] The body of the layout function: the editor's layout piece attaches the editor's
+  // controls to a new context; a context that already holds controls is left as it is. Without
+  // the piece nothing is attached.
   void LayoutPlugControls(iplug::IGraphics* ui);
-  // [main-thread] From the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
-  // Control" is on, a key-down whose text is exactly one of the shortcut letters toggles its switch
-  // or chooses its monitor mode: the value is stored, pushed to the controls and handled
-  // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
+  // [main-thread] From the editor's key handler (editor/KeyShortcuts.h), through the editor's
+  // shortcut piece: while "Enable Keyboard Control" is on, a key-down whose text is exactly one of
+  // the shortcut letters toggles its switch or chooses its monitor mode: the value is stored,
+  // pushed to the controls and handled (OnParamChange (idx, kSourceUI, -1)); the host is not told.
+  // True when a shortcut was carried out; always false without the piece.
   bool HandleKeyShortcut(const iplug::IKeyPress& key, bool isUp);
 
   // Members, in their order in the object. Everything below is public so that the editor and the
@@ -401,8 +437,10 @@ private:
   void RestartDimRamp();
   void RunLatencyTail();
 
-  // editor/EditorPieces.cpp, where the switch class is.
-  // [main-thread] The band switch with paramIdx's tag holds a click with the left button and shift.
+  // TALVOEditorCreation.cpp.
+  // [main-thread] Through the editor's lookup piece: the band switch of paramIdx (kLFMute..kHFSolo,
+  // found by BandSwitchTag) holds a click with the left button and shift. False with no editor or
+  // without the piece.
   bool IsShiftClickOn(int paramIdx) const;
 
   // TALVOEditorSteps.cpp.
@@ -412,4 +450,7 @@ private:
   // step in flag (when an editor exists, so that it is not lost) and says no.
   bool OnMainThreadOrDefer(std::atomic<bool>& flag);
   bool OnMainThreadOrDefer(std::atomic<uint32_t>& mask, int paramIdx);
+
+  // The editor's pieces this instance was created with (TALVOEditorCreation.cpp runs them).
+  const TALVOEditorPieces mEditorPieces;
 };

@@ -1,17 +1,24 @@
-// The plug-in class's members that reach the editor's classes. They belong to TALVO (core/TALVO.h)
-// but are defined here, above the core, so that no core source needs an editor header.
-#include "core/TALVO.h"
+// The editor's pieces handed to the plug-in class, and the band switch's shift-click lookup, the
+// one of them that needs the switch's class.
+
+#include "editor/EditorPieces.h"
+
 #include "editor/IBSwitchControlQM.h"
 #include "kit/IGraphics.h"
 
 using namespace iplug;
 
-bool TALVO::IsShiftClickOn(int paramIdx) const
+TALVOEditorPieces MakeEditorPieces()
 {
-  IGraphics* ui = GetUI();
-  if (!ui)
-    return false;
-  // The switches carry the tags kCtrlTagLFMute..kCtrlTagHFSolo in parameter order.
-  const auto* bandSwitch = dynamic_cast<const IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
+  TALVOEditorPieces pieces;
+  pieces.mLayout = &LayOutEditor;
+  pieces.mKeyShortcut = &RunKeyShortcut;
+  pieces.mShiftClickOn = &HoldsShiftClick;
+  return pieces;
+}
+
+bool HoldsShiftClick(const IGraphics& ui, int controlTag)
+{
+  const auto* bandSwitch = dynamic_cast<const IBSwitchControlQM*>(ui.GetControlWithTag(controlTag));
   return bandSwitch && bandSwitch->mMouseDownMod.L && bandSwitch->mMouseDownMod.S;
 }
