@@ -1,3 +1,6 @@
+// The preset lists and slots: "Init", presets filled from value lists or preset files, copies
+// into the kit's slots, and their release.
+
 #include "core/TALVO.h"
 
 #include <cmath>
