@@ -161,7 +161,7 @@ struct TALVOEditorPieces
 // values that it reads and its state, by value), the other parameter copies, the extra (non-host)
 // parameter and the preset lists.
 //
-// Its members are defined in files named after them, as each group below says: TALVO.cpp
+// Its members are defined in files named after what they hold, as each group below says: TALVO.cpp
 // (construction, configuration), TALVOProcessBlock.cpp, TALVOEngineSetUp.cpp, TALVOParameters.cpp,
 // TALVOState.cpp, TALVOPresets.cpp, TALVOParamChange.cpp, TALVOValuesFromPlugin.cpp,
 // TALVOEditorSteps.cpp, TALVOOnIdle.cpp and TALVOEditorCreation.cpp; the mixins' members in the
