@@ -5,6 +5,7 @@
 // 0.3 ms.
 
 #include "core/TALVO.h"
+#include "editor/EditorPieces.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
 // Instances made here use a private data folder, never the user's.
@@ -20,7 +21,7 @@ namespace
 class BenchTALVO : public TALVO
 {
 public:
-  BenchTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
+  BenchTALVO() : TALVO(MakeTALVOInstanceInfo(), MakeEditorPieces()) {}
   iplug::IGraphics* CreateGraphics() override
   {
     iplug::IGraphics* ui = TALVO::CreateGraphics();

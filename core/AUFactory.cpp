@@ -28,15 +28,23 @@ TALVO* Installed(TALVO* plug)
   plug->AUWrapper().SetStateRestorer(&RestoreAppliedState);
   return plug;
 }
+
+// Written once while the bundle loads, before any instance is made; read by every MakePlug.
+TALVOEditorPieces gPlugEditorPieces;
 } // namespace
 
 TALVO* MakePlug(void* memory)
 {
   const IPlugInstanceInfo info = MakeTALVOInstanceInfo();
   if (memory)
-    return Installed(new (memory) TALVO(info));
+    return Installed(new (memory) TALVO(info, gPlugEditorPieces));
   // A throwing constructor makes new free its allocation before the exception passes on.
-  return Installed(new TALVO(info));
+  return Installed(new TALVO(info, gPlugEditorPieces));
+}
+
+void SetPlugEditorPieces(const TALVOEditorPieces& editor)
+{
+  gPlugEditorPieces = editor;
 }
 
 TalvoStatus AUFactory::Open(void* self, TalvoComponentInstance instance)

@@ -48,10 +48,17 @@ struct AUFactory
   static void Destruct(void* memory);
 };
 
-// [host-thread: open] A TALVO made with new (memory null) or constructed in memory. When
-// construction throws, what was allocated here is freed (never the memory given) and the
-// exception passes on.
+// [host-thread: open] A TALVO made with new (memory null) or constructed in memory, with the
+// editor's pieces SetPlugEditorPieces gave. When construction throws, what was allocated here is
+// freed (never the memory given) and the exception passes on.
 TALVO* MakePlug(void* memory);
+
+// [host-thread: load] The editor's pieces that every instance MakePlug makes is created with, and
+// so every instance a host makes through TALVO_Entry or TALVO_Factory. Until it is called there
+// are none, and such instances go without them (core/TALVO.h, TALVOEditorPieces). The bundle calls
+// it once while it is loaded, before a host can reach an entry point; it is not for a process in
+// which instances are being made.
+void SetPlugEditorPieces(const TALVOEditorPieces& editor);
 
 extern "C"
 {

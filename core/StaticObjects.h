@@ -1,6 +1,9 @@
 #pragma once
 
-// Kept on purpose: the plug-in only sets these objects up at load and releases them at exit, as tested.
+// Nothing in the plug-in locks these mutexes or fills these lists. They stay because they are part
+// of what loading the plug-in does: process-wide lists of heap records, each under a recursive
+// mutex of its own, that live from load to exit and are freed at exit in a fixed order, so that a
+// record put on one is never leaked. Their tests check that set-up and that release.
 
 #include <pthread.h>
 

@@ -1,3 +1,6 @@
+// The plug-in class made and destroyed: its configuration and instance information, the
+// constructor and the destructor, and the kit's bus names.
+
 #include "core/TALVO.h"
 
 #include <new>
@@ -41,7 +44,8 @@ IPlugInstanceInfo MakeTALVOInstanceInfo()
   return info;
 }
 
-TALVO::TALVO(const IPlugInstanceInfo& info) : IPlugAU(info, MakeTALVOConfig())
+TALVO::TALVO(const IPlugInstanceInfo& info, const TALVOEditorPieces& editor)
+    : IPlugAU(info, MakeTALVOConfig()), mEditorPieces(editor)
 {
   // The kit base, the mixins (no plug-in, empty folders, latency 0) and the members hold their
   // initial values here. A throw below (memory exhausted) skips the destructor, so what the lists

@@ -92,6 +92,21 @@ enum EControlTags
   kCtrlTagHFSolo,
 };
 
+// The tag of the band switch of parameter paramIdx (kLFMute..kHFSolo): the layout gives it, the
+// parameter handler looks the switch up by it. The two lists run in the same order, the tags 4
+// below the parameters.
+constexpr int BandSwitchTag(int paramIdx)
+{
+  return paramIdx - 4;
+}
+
+static_assert(BandSwitchTag(kLFMute) == kCtrlTagLFMute && BandSwitchTag(kLMFMute) == kCtrlTagLMFMute &&
+                  BandSwitchTag(kMFMute) == kCtrlTagMFMute && BandSwitchTag(kHMFMute) == kCtrlTagHMFMute &&
+                  BandSwitchTag(kHFMute) == kCtrlTagHFMute && BandSwitchTag(kLFSolo) == kCtrlTagLFSolo &&
+                  BandSwitchTag(kLMFSolo) == kCtrlTagLMFSolo && BandSwitchTag(kMFSolo) == kCtrlTagMFSolo &&
+                  BandSwitchTag(kHMFSolo) == kCtrlTagHMFSolo && BandSwitchTag(kHFSolo) == kCtrlTagHFSolo,
+              "each band switch's tag is its parameter's index less 4");
+
 constexpr int kEditorWidth = 548;
 constexpr int kEditorHeight = 520;
 constexpr int kEditorFPS = 60;
@@ -116,16 +131,41 @@ namespace iplug
 class IGraphics;
 }
 
+class TALVO;
+
 // [main-thread] A new editor context on this platform (IGraphicsLinux) for delegate, width x height
 // logical units at fps and scale, finding its bitmaps and fonts in the bundle's resources
-// ("Resources/TALVO" beside the bundle). The caller owns it. Nothing in the plug-in calls it: the
-// plug-in's own make-graphics function does the same with its own values.
+// ("Resources/TALVO" beside the bundle). The caller owns it. The plug-in's make-graphics function
+// (TALVO::MakeEditorGraphics, TALVOEditorCreation.cpp) calls it with the plug-in's own values.
 iplug::IGraphics* MakeGraphics(iplug::IGEditorDelegate& delegate, int width, int height, int fps,
                                float scale);
+
+// The editor's pieces of the plug-in: the three steps that need the editor's own classes, handed
+// to a TALVO when it is created (the editor makes them: MakeEditorPieces, editor/EditorPieces.h),
+// so that the core builds and links without the editor. Each is a plain function the instance
+// calls through the member named beside it, on the main thread. A piece left null is one the
+// instance goes without, as it goes without an editor: its layout attaches nothing, no key is a
+// shortcut, and no band switch is found for a shift-click.
+struct TALVOEditorPieces
+{
+  // TALVO::LayoutPlugControls: attaches the editor's controls to the new context ui.
+  void (*mLayout)(TALVO& plug, iplug::IGraphics* ui) = nullptr;
+  // TALVO::HandleKeyShortcut: carries out the shortcut of a key; true when it was one.
+  bool (*mKeyShortcut)(TALVO& plug, const iplug::IKeyPress& key, bool isUp) = nullptr;
+  // TALVO::IsShiftClickOn: the control with controlTag in ui is a band switch that holds a click
+  // with the left button and shift.
+  bool (*mShiftClickOn)(const iplug::IGraphics& ui, int controlTag) = nullptr;
+};
 
 // The plug-in: one object per instance. Holds the engine (IEngine: the copies of the parameter
 // values that it reads and its state, by value), the other parameter copies, the extra (non-host)
 // parameter and the preset lists.
+//
+// Its members are defined in files named after what they hold, as each group below says: TALVO.cpp
+// (construction, configuration), TALVOProcessBlock.cpp, TALVOEngineSetUp.cpp, TALVOParameters.cpp,
+// TALVOState.cpp, TALVOPresets.cpp, TALVOParamChange.cpp, TALVOValuesFromPlugin.cpp,
+// TALVOEditorSteps.cpp, TALVOOnIdle.cpp and TALVOEditorCreation.cpp; the mixins' members in the
+// mixins' own files. What needs the editor's classes comes from the editor as TALVOEditorPieces.
 //
 // Threads. ProcessBlock runs on the host's audio thread and holds mEngineMutex for a whole block;
 // OnReset holds it for its whole run. The parameter copies and band gains are single atomic
@@ -146,18 +186,20 @@ class TALVO : public iplug::IPlugAU,
               public IExtSerializer
 {
 public:
-  // [host-thread: open]
-  explicit TALVO(const iplug::IPlugInstanceInfo& info);
+  // TALVO.cpp: construction and destruction, and the kit's bus names.
+  //
+  // [host-thread: open] With the editor's pieces (none when not given: an instance without the
+  // editor's classes).
+  explicit TALVO(const iplug::IPlugInstanceInfo& info, const TALVOEditorPieces& editor = TALVOEditorPieces());
   // [host-thread: close] After every other thread has left the instance.
   ~TALVO() override;
-
-  // [audio-thread] One render block (the kit reaches it through the IPlugProcessor base).
-  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
-  // [host-thread: reset] Follows a new sample rate or block size (under the engine lock).
-  void OnReset() override;
   // [any-thread] The kit's bus names, unchanged.
   void BusName(iplug::EBusDirection direction, int busIdx, int nBuses, WDL_String& out) const override;
 
+  // TALVOProcessBlock.cpp: the render entry.
+  //
+  // [audio-thread] One render block (the kit reaches it through the IPlugProcessor base).
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   // [audio-thread] Called by ProcessBlock with the engine lock held: the engine on one block (the
   // block path where this machine has its kernels, the per-sample reference otherwise).
   void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
@@ -165,6 +207,11 @@ public:
   // [audio-thread] The kit's bypass, which the host switches.
   bool IsHostBypassed() const noexcept override { return IsBypassed(); }
 
+  // TALVOEngineSetUp.cpp: the engine set up at construction and again after a reset, and what it
+  // is given from the parameter copies.
+  //
+  // [host-thread: reset] Follows a new sample rate or block size (under the engine lock).
+  void OnReset() override;
   // [host-thread: open] Construction only: engine set-up for mSampleRateCache (clears and designs the banks,
   // zeroes the smoothers, sets up the dim ramp).
   void InitDSP();
@@ -180,16 +227,22 @@ public:
   // mDimRamp.SetTarget under the engine lock.
   double DimRampTarget() const;
 
+  // TALVOParameters.cpp: the parameter table.
+  //
   // [host-thread: open] Construction only: the 34 host parameters and "Fixed GUI Scale".
   void InitParameters();
 
+  // TALVOState.cpp: the saved state.
+  //
   // [host-thread: state or open] The state is the preset document of
   // the current values in a RIFF-style chunk (IExtSerializer).
   bool SerializeState(iplug::IStateChunk& chunk) const override;
   int UnserializeState(const iplug::IStateChunk& chunk, int startPos) override;
 
-  // [host-thread: open] Preset lists and slots: the constructing thread (and the destructor for
-  // FreePresetLists); the others are not called after construction.
+  // TALVOPresets.cpp: preset lists and slots (the templates' non-template side is there too).
+  //
+  // [host-thread: open] The constructing thread (and the destructor for FreePresetLists); the
+  // others are not called after construction.
   //
   // Construction only: builds "Init" from the defaults in mScratchPreset, appends a second one to
   // mFactoryPresets and, with mOwnPresetHandling set, copies it into kit slot 0. Returns 1.
@@ -233,20 +286,22 @@ public:
     double mValue;
   };
 
-  // The data folders and settings file (IMPlugPaths), readable by the editor and tests.
+  // The data folders and settings file (IMPlugPaths.cpp), readable by the editor and tests.
   using IMPlugPaths::GetIniInt;
   using IMPlugPaths::mAUFolder;
   using IMPlugPaths::mDataFolder;
   using IMPlugPaths::mPlug;
-  // The about box and the update check (IMPlugPaths), run by OnIdle.
+  // The about box and the update check (AboutBox.cpp), run by OnIdle.
   using IMPlugPaths::CheckForUpdate;
   using IMPlugPaths::HostDisplayName;
   using IMPlugPaths::MakeAboutText;
   using IMPlugPaths::ShowAbout;
 
-  // [any-thread] The latency the plug-in wants the host to see.
+  // [any-thread] The latency the plug-in wants the host to see (IExtPDCHandler).
   int WantedLatency() const { return mLatency.load(std::memory_order_relaxed); }
 
+  // TALVOParamChange.cpp: the parameter-change and command handler.
+  //
   // [caller-thread] The parameter-change and command handler: keeps the parameter copies, the banks, the band
   // gains and the dim ramp in line with a parameter (paramIdx 0..33) or carries out a command
   // tag (35..44), and ends every accepted call with the latency tail. The sample offset is not
@@ -261,6 +316,8 @@ public:
   // for an index outside 0..10).
   double GetFixedGUIScale(int index) const;
 
+  // TALVOValuesFromPlugin.cpp: values the plug-in itself gives its parameters.
+  //
   // [caller-thread] The thread of the handler: writes a value the plug-in worked out back to a parameter when
   // it differs from the current one (a real value compared exactly before stepping and clamping, a normalised
   // one with the current normalised form), informs the host and shows it in the editor, without calling
@@ -270,6 +327,9 @@ public:
   // ready, switches every band mute and solo but keepParamIdx that is on to off (the host is told
   // of each) and refreshes all ten mute and solo copies. Band gains are the caller's.
   void ClearOtherBandSwitches(int keepParamIdx);
+
+  // TALVOEditorSteps.cpp: the plug-in's steps on its editor.
+  //
   // [main-thread] (from another thread the call waits for the next OnIdle): with the controls
   // ready, the tooltips follow mTooltips, the five channel-route controls are enabled only in the
   // multichannel mode and "Monitor side chain" only while the side chain is enabled.
@@ -278,14 +338,14 @@ public:
   // sets mUIOpen; closing clears it.
   void OnUIOpen() override;
   void OnUIClose() override;
+  // [main-thread] The editor steps that changes on other threads left behind, in this order: the
+  // shift-click tests and band-switch clears (each followed by the band gains), the tooltips, the
+  // control states. With no editor open they are dropped (an opening editor starts from the
+  // current values and states anyway).
+  void RunDeferredEditorSteps();
 
-  // [main-thread] From the editor's key handler (editor/KeyShortcuts.h): while "Enable Keyboard
-  // Control" is on, a key-down whose text is exactly one of the shortcut letters toggles its switch
-  // or chooses its monitor mode: the value is stored, pushed to the controls and handled
-  // (OnParamChange (idx, kSourceUI, -1)); the host is not told. True when a shortcut was carried out.
-  // Defined in editor/, beside the key handler.
-  bool HandleKeyShortcut(const iplug::IKeyPress& key, bool isUp);
-
+  // TALVOOnIdle.cpp: the timer's work.
+  //
   // [main-thread] Every timer tick (20 ms) for the whole life of the instance: outside Pro Tools
   // brings the host's latency in line with the wanted one; runs the editor steps deferred from
   // other threads; then, while the editor is open, the requests the handler only flagged: a
@@ -293,21 +353,25 @@ public:
   // the about box, the update check. Each flag is cleared before its work starts.
   void OnIdle() override;
 
+  // TALVOEditorCreation.cpp: the editor functions and the members that run the editor's pieces.
+  //
   // [host-thread: open] Installs the make-graphics function (MakeEditorGraphics) and the layout
   // function (LayoutPlugControls), each capturing this object, in place of whatever the kit held.
   void InitPlugControls();
-  // [main-thread] The body of The make-graphics function: a new kEditorWidth x kEditorHeight
+  // [main-thread] The body of the make-graphics function: a new kEditorWidth x kEditorHeight
   // context at kEditorFPS and mGUIScale, with the bundle's identifier and the resources subpath
-  // "TALVO". The kit owns it.
+  // "TALVO" (MakeGraphics). The kit owns it.
   iplug::IGraphics* MakeEditorGraphics();
-  // [main-thread] The body of The layout function: attaches the editor's controls to a new
-  // context; a context that already holds controls is left as it is. Defined in editor/.
+  // [main-thread] The body of the layout function: the editor's layout piece attaches the editor's
+  // controls to a new context; a context that already holds controls is left as it is. Without
+  // the piece nothing is attached.
   void LayoutPlugControls(iplug::IGraphics* ui);
-  // [main-thread] The editor steps that changes on other threads left behind, in this order: the
-  // shift-click tests and band-switch clears (each followed by the band gains), the tooltips, the
-  // control states. With no editor open they are dropped (an opening editor starts from the
-  // current values and states anyway).
-  void RunDeferredEditorSteps();
+  // [main-thread] From the editor's key handler (editor/KeyShortcuts.h), through the editor's
+  // shortcut piece: while "Enable Keyboard Control" is on, a key-down whose text is exactly one of
+  // the shortcut letters toggles its switch or chooses its monitor mode: the value is stored,
+  // pushed to the controls and handled (OnParamChange (idx, kSourceUI, -1)); the host is not told.
+  // True when a shortcut was carried out; always false without the piece.
+  bool HandleKeyShortcut(const iplug::IKeyPress& key, bool isUp);
 
   // Members, in their order in the object. Everything below is public so that the editor and the
   // tests reach the copies directly; mind the thread rules above. The copies the engine reads, its
@@ -346,9 +410,10 @@ public:
   std::atomic<bool> mDeferredControlStates{false};
 
 private:
+  // TALVO.cpp.
   void FreeOwnedLists();
 
-  // Presets.cpp: the non-template side of MakePresetInto and AddFactoryPreset.
+  // TALVOPresets.cpp: the non-template side of MakePresetInto and AddFactoryPreset.
   static std::vector<IPresetValue> PackPresetValues(int) { return {}; }
   template <class V, class... Rest>
   static std::vector<IPresetValue> PackPresetValues(int nExplicit, int paramIdx, V value, Rest... rest)
@@ -365,20 +430,27 @@ private:
   void AddFactoryPresetValues(const char* name, const std::vector<IPresetValue>& explicitValues);
   void BuildPresetChunk(iplug::IPreset* preset, std::vector<double>& values);
 
-  // Handler steps (ParamChange.cpp).
+  // TALVOParamChange.cpp: the handler's steps.
   void ChangeCrossover(int paramIdx, iplug::EParamChangeSource source);
   void ChangeBandSwitch(int paramIdx);
   void RedesignBanks();
   void RestartDimRamp();
   void RunLatencyTail();
-  // [main-thread] The band switch with paramIdx's tag holds a click with the left button and shift.
-  // Defined in editor/, where the switch class is.
+
+  // TALVOEditorCreation.cpp.
+  // [main-thread] Through the editor's lookup piece: the band switch of paramIdx (kLFMute..kHFSolo,
+  // found by BandSwitchTag) holds a click with the left button and shift. False with no editor or
+  // without the piece.
   bool IsShiftClickOn(int paramIdx) const;
 
+  // TALVOEditorSteps.cpp.
   // [main-thread] An editor exists, the layout has attached its controls, and there is at least one.
   bool ControlsReady() const;
   // [any-thread] Whether the caller may touch the editor now. Off the main thread it records the
   // step in flag (when an editor exists, so that it is not lost) and says no.
   bool OnMainThreadOrDefer(std::atomic<bool>& flag);
   bool OnMainThreadOrDefer(std::atomic<uint32_t>& mask, int paramIdx);
+
+  // The editor's pieces this instance was created with (TALVOEditorCreation.cpp runs them).
+  const TALVOEditorPieces mEditorPieces;
 };

@@ -1,6 +1,10 @@
 #pragma once
 
-// Kept on purpose beside the readers, which use TinyXML directly: the XML-tree view, tested on its own.
+// Nothing in the plug-in calls this interface: the preset and state readers use TinyXML directly.
+// It stays as part of what the core offers beside them: XML text read into plain C records (a tree
+// of elements, texts and attributes, attributes found without regard to case, values copied out),
+// for C code that walks a document without TinyXML's classes. Its own tests and its fuzz target
+// keep it sound, since nothing else exercises it.
 
 #include <cstddef>
 #include <cstdint>

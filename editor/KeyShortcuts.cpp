@@ -1,6 +1,6 @@
 #include "editor/KeyShortcuts.h"
 
-#include "core/TALVO.h"
+#include "editor/EditorPieces.h"
 #include "kit/IGraphics.h"
 
 using namespace iplug;
@@ -46,9 +46,9 @@ bool KeyHandlerFunction::operator()(const IKeyPress& key, bool isUp) const
   return plug && plug->HandleKeyShortcut(key, isUp);
 }
 
-bool TALVO::HandleKeyShortcut(const IKeyPress& key, bool isUp)
+bool RunKeyShortcut(TALVO& plug, const IKeyPress& key, bool isUp)
 {
-  if (static_cast<int>(GetParam(kEnableKeyboardControl)->Value()) == 0)
+  if (static_cast<int>(plug.GetParam(kEnableKeyboardControl)->Value()) == 0)
     return false;
   if (isUp)
     return false;
@@ -58,7 +58,7 @@ bool TALVO::HandleKeyShortcut(const IKeyPress& key, bool isUp)
     // Exactly that one lower-case letter: upper case, other characters and longer texts match none.
     if (key.utf8[0] != shortcut.letter || key.utf8[1] != '\0')
       continue;
-    IParam* param = GetParam(shortcut.paramIdx);
+    IParam* param = plug.GetParam(shortcut.paramIdx);
     const int current = static_cast<int>(param->Value());
     double value = 0.0;
     if (shortcut.mode == kToggle)
@@ -68,8 +68,8 @@ bool TALVO::HandleKeyShortcut(const IKeyPress& key, bool isUp)
     // Stored and shown, and the handler runs; the host is not told (it reads the value next time
     // it asks, and it is saved with the state).
     param->Set(value);
-    SendParameterValueFromDelegate(shortcut.paramIdx, value, false);
-    OnParamChange(shortcut.paramIdx, kSourceUI, -1);
+    plug.SendParameterValueFromDelegate(shortcut.paramIdx, value, false);
+    plug.OnParamChange(shortcut.paramIdx, kSourceUI, -1);
     handled = true;
   }
   return handled;

@@ -230,7 +230,9 @@ struct IBlockPath
   }
 
   // ISnapSmoother::Process, passed over once settled on the target (the step would report no
-  // change and keep every field).
+  // change and keep every field). The last test is the step's own glide test at a distance of 0,
+  // fabs(0) > threshold, negated: written so, not as threshold >= 0, it also holds for a NaN
+  // threshold, for which the step's comparison is false too and the step keeps the state.
   static void Glide(ISnapSmoother& s, double target)
   {
     if (s.mState == 1 && !s.mChanged && s.mValue == target && Bits(s.mValue) == Bits(target) &&
@@ -452,6 +454,7 @@ struct IBlockPath
       for (int k = 0; k < kNumXOvers; ++k)
       {
         const ISnapSmoother& x = e.mXOverSmoother[k];
+        // Glide's test; !(0.0 > threshold) holds for a NaN threshold as the step's own test does.
         if (!(x.mState == 1 && !x.mChanged && x.mValue == p.mXOverFreq[k] &&
               Bits(x.mValue) == Bits(p.mXOverFreq[k]) && !(0.0 > x.mThreshold)))
           return false;

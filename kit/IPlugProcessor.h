@@ -50,9 +50,11 @@ public:
   // [audio-thread] The kit's render call, the way the wrapper reaches ProcessBlock. inputs and
   // outputs hold one pointer per channel of the two lists; a null entry of an unconnected channel
   // is replaced by a buffer the kit keeps (silent for inputs, discarded for outputs). A block
-  // longer than BlockSize reaches ProcessBlock in pieces of at most BlockSize frames. The kit
-  // calls ProcessBlock also while the host's bypass is on. Returns false, processing nothing, when
-  // a connected channel has no buffer or nFrames is negative.
+  // longer than BlockSize reaches ProcessBlock in pieces of at most BlockSize frames. Render
+  // itself does not look at the host's bypass; the Audio Unit wrapper does not call it while the
+  // bypass is on, and copies the main input to the outputs instead (silence on the outputs beyond
+  // the main input's channels), so ProcessBlock is not called then (IPlugAURender.cpp). Returns
+  // false, processing nothing, when a connected channel has no buffer or nFrames is negative.
   bool Render(double** inputs, double** outputs, int nFrames);
 
   // [host-thread: reset] The host reset the plug-in or changed sample rate, block size, bypass or

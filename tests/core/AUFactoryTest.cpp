@@ -2,6 +2,7 @@
 // block, and the Component Manager route.
 
 #include "core/AUFactory.h"
+#include "kit/IGraphics.h"
 #include "tests/support/AUTestClient.h"
 #include "tests/support/ComponentRequest.h"
 #include "tests/support/TestDataHome.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 using iplug::IPlugAUMethods;
 
@@ -171,6 +174,110 @@ TEST(AUFactory, MakePlugConstructsInGivenMemoryOrWithNew)
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetViewFactoryClassName(), std::string("TALVO_View"));
   delete made;
+}
+
+namespace
+{
+// What the editor's pieces were asked, by which instance.
+struct PieceCalls
+{
+  std::vector<const TALVO*> layouts;
+  std::vector<const TALVO*> keys;
+  std::vector<int> lookups;
+};
+PieceCalls gPieceCalls;
+
+void RecordLayout(TALVO& plug, iplug::IGraphics*)
+{
+  gPieceCalls.layouts.push_back(&plug);
+}
+bool RecordKey(TALVO& plug, const iplug::IKeyPress&, bool)
+{
+  gPieceCalls.keys.push_back(&plug);
+  return true;
+}
+bool RecordLookup(const iplug::IGraphics&, int controlTag)
+{
+  gPieceCalls.lookups.push_back(controlTag);
+  return false;
+}
+
+// Opens plug's editor, presses a key and changes LMF solo from the editor: what each piece heard.
+PieceCalls AskThePieces(TALVO& plug, bool& keyTaken, int& nControls)
+{
+  gPieceCalls = PieceCalls();
+  iplug::IGraphics* ui = plug.OpenEditor();
+  nControls = ui ? ui->NControls() : -1;
+  keyTaken = plug.HandleKeyShortcut(iplug::IKeyPress("q", 0), false);
+  plug.GetParam(kLMFSolo)->Set(1.0);
+  plug.OnParamChange(kLMFSolo, iplug::kSourceUI, -1);
+  plug.CloseEditor();
+  return gPieceCalls;
+}
+} // namespace
+
+TEST(AUFactory, EveryInstanceMadeGetsTheEditorPiecesLastSetAndNoneBefore)
+{
+  bool keyTaken = true;
+  int nControls = -1;
+  {
+    SCOPED_TRACE("none set");
+    std::unique_ptr<TALVO> plug(MakePlug(nullptr));
+    const PieceCalls calls = AskThePieces(*plug, keyTaken, nControls);
+    EXPECT_FALSE(keyTaken) << "no shortcut piece: the key goes unhandled";
+    EXPECT_EQ(nControls, 0) << "no layout piece: an editor without controls";
+    EXPECT_TRUE(calls.layouts.empty() && calls.keys.empty() && calls.lookups.empty());
+  }
+
+  TALVOEditorPieces pieces;
+  pieces.mLayout = &RecordLayout;
+  pieces.mKeyShortcut = &RecordKey;
+  pieces.mShiftClickOn = &RecordLookup;
+  SetPlugEditorPieces(pieces);
+  const auto expectAllThree = [&](TALVO& plug)
+  {
+    const PieceCalls calls = AskThePieces(plug, keyTaken, nControls);
+    EXPECT_EQ(calls.layouts, std::vector<const TALVO*>{&plug});
+    EXPECT_EQ(calls.keys, std::vector<const TALVO*>{&plug});
+    EXPECT_TRUE(keyTaken);
+    EXPECT_EQ(calls.lookups, std::vector<int>{kCtrlTagLMFSolo}) << "the switch is looked up by its tag";
+  };
+  {
+    SCOPED_TRACE("MakePlug with new");
+    std::unique_ptr<TALVO> plug(MakePlug(nullptr));
+    expectAllThree(*plug);
+  }
+  {
+    SCOPED_TRACE("MakePlug in place");
+    alignas(alignof(std::max_align_t)) static unsigned char memory[sizeof(TALVO)];
+    expectAllThree(*MakePlug(memory));
+    AUFactory::Destruct(memory);
+  }
+  {
+    SCOPED_TRACE("the factory");
+    void* block = TALVO_Factory(nullptr);
+    ASSERT_NE(block, nullptr);
+    TalvoPlugInInterface* iface = static_cast<TalvoPlugInInterface*>(block);
+    ASSERT_EQ(iface->Open(block, nullptr), kTalvoNoErr);
+    expectAllThree(*PlugOf(block));
+    EXPECT_EQ(iface->Close(block), kTalvoNoErr);
+  }
+  {
+    SCOPED_TRACE("the Component Manager entry");
+    void* instance = nullptr;
+    TalvoComponentParameters open =
+        talvo_test::Request(kTalvoComponentOpenSelect, talvo_test::Word(&instance));
+    ASSERT_EQ(TALVO_Entry(&open, &instance), kTalvoNoErr);
+    gPieceCalls = PieceCalls();
+    uint32_t w = 0, h = 0;
+    TalvoComponentParameters openView =
+        talvo_test::Request(kTalvoOpenViewSelect, 0, talvo_test::Word(&w), talvo_test::Word(&h));
+    ASSERT_EQ(TALVO_Entry(&openView, instance), kTalvoNoErr);
+    EXPECT_EQ(gPieceCalls.layouts.size(), 1u) << "the view is laid out by the piece";
+    TalvoComponentParameters close = talvo_test::Request(kTalvoComponentCloseSelect);
+    EXPECT_EQ(TALVO_Entry(&close, instance), kTalvoNoErr);
+  }
+  SetPlugEditorPieces(TALVOEditorPieces());
 }
 
 using talvo_test::Request;

@@ -32,7 +32,7 @@ TEST(EditorBranches, AShiftClickNeedsTheMakersSwitchOnTheTag)
 {
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   InstallTestEditor(plug, res, 1.0f);
   // A layout whose LF mute tag sits on a plain control.
   plug.SetLayoutFunc(
@@ -145,7 +145,7 @@ TEST(EditorBranches, OpenAndCloseBuildANewContextEachTime)
 {
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   InstallTestEditor(plug, res, 1.0f);
   std::vector<std::string> steps;
   std::vector<IGraphics*> made;

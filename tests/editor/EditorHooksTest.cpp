@@ -17,7 +17,7 @@ TEST(EditorHooks, OpeningShowsEveryCurrentValue)
 {
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   plug.GetParam(kOutputVolume)->Set(6.0);
   plug.GetParam(kProcessingMode)->Set(3.0);
   InstallTestEditor(plug, res, 1.0f);
@@ -235,7 +235,7 @@ TEST(EditorHooks, ARestoreOnAnotherThreadDefersTooltipsAndControlStates)
 
 TEST(EditorHooks, WithoutAnEditorNothingIsDeferred)
 {
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   std::thread hostThread(
       [&plug]
       {

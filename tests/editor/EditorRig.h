@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPieces.h"
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "tests/support/HostRecorder.h"
@@ -189,7 +190,7 @@ public:
   }
 
   TestResources res;
-  CountingTALVO plug;
+  CountingTALVO plug{MakeEditorPieces()};
   HostRecorder host;
   iplug::IGraphicsLinux* ui = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPieces.h"
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
@@ -35,7 +36,7 @@ public:
     double value;
   };
 
-  ControlsTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
+  ControlsTALVO() : TALVO(MakeTALVOInstanceInfo(), MakeEditorPieces()) {}
 
   void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {

@@ -80,11 +80,15 @@ private:
 };
 
 // A TALVO that counts the handler calls it gets (and passes each on), so a test can see that the
-// plug-in did not call its own handler again.
+// plug-in did not call its own handler again. Created with the editor's pieces a test gives
+// (MakeEditorPieces, where the test links the editor), or without them.
 class CountingTALVO : public TALVO
 {
 public:
-  CountingTALVO() : TALVO(MakeTALVOInstanceInfo()) {}
+  explicit CountingTALVO(const TALVOEditorPieces& editor = TALVOEditorPieces())
+      : TALVO(MakeTALVOInstanceInfo(), editor)
+  {
+  }
 
   void OnParamChange(int paramIdx, iplug::EParamChangeSource source, int sampleOffset) override
   {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorPieces.h"
 #include "editor/IControlsQM.h"
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
@@ -22,6 +23,8 @@
 class PlugEditorTALVO : public CountingTALVO
 {
 public:
+  PlugEditorTALVO() : CountingTALVO(MakeEditorPieces()) {}
+
   struct Box
   {
     std::string text;

@@ -99,7 +99,7 @@ TEST(X11Editor, RealEventsReachTheSwitchesAndTheWindowShowsTheNewFrame)
 
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   InstallTestEditor(plug, res, 1.0f);
   std::vector<std::string> keys;
   auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
@@ -159,7 +159,7 @@ TEST(X11Editor, AMissingParentGivesAHeadlessEditor)
   ASSERT_FALSE(Server().Display().empty());
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   InstallTestEditor(plug, res, 1.0f);
   auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(0x7FFFFFF0)); // no such window
   ASSERT_NE(ui, nullptr);
@@ -175,7 +175,7 @@ TEST(X11Editor, TheMessageBoxIsModalUntilItsOKIsClicked)
   ASSERT_NE(host.dpy, nullptr);
   TestResources res;
   WriteTestEditorResources(res);
-  CountingTALVO plug;
+  CountingTALVO plug(MakeEditorPieces());
   InstallTestEditor(plug, res, 1.0f);
   auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
   ASSERT_NE(ui, nullptr);

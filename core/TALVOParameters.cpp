@@ -1,3 +1,6 @@
+// The parameter table: the 34 host parameters, their defaults taken from the copies, and the
+// extra parameter "Fixed GUI Scale" (InitParameters).
+
 #include "core/TALVO.h"
 
 #include <initializer_list>

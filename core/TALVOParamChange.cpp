@@ -1,3 +1,6 @@
+// The parameter-change and command handler (OnParamChange) and its steps: the crossover order,
+// the band switches, the bank redesign, the dim ramp, the commands and the latency tail.
+
 #include "core/TALVO.h"
 
 #include "core/CrossoverOrder.h"
@@ -263,6 +266,13 @@ void TALVO::ChangeCrossover(int paramIdx, EParamChangeSource source)
   if (v == mXOverFreq[k].load(std::memory_order_relaxed) &&
       !(pass && k > 0 && v < mXOverFreq[k - 1].load(std::memory_order_relaxed) + 1.0))
     return;
+  // The copy takes the value as set, then the value held between the neighbours. Nothing on this
+  // thread reads it in between (the limits come from the parameters), so the first store is there
+  // for the other threads: a change of the same crossover that arrives meanwhile on another thread
+  // (the host's beside the editor's) while the parameter still holds this value finds it in the
+  // copy and stops, leaving the correction and the write-back to this call instead of making them
+  // a second time. The engine, which reads the copy every frame, may take the value as set as its
+  // glide target for a frame it reads between the two stores.
   Store(mXOverFreq[k], v);
   v = HoldBetweenNeighbours(v, lower, upper);
   Store(mXOverFreq[k], v);

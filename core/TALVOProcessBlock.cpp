@@ -1,3 +1,6 @@
+// The render entry: ProcessBlock, under the engine lock, and the engine run on the block
+// (ProcessSamples).
+
 #include "core/TALVO.h"
 
 #include <algorithm>

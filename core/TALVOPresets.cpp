@@ -1,3 +1,6 @@
+// The preset lists and slots: "Init", presets filled from value lists or preset files, copies
+// into the kit's slots, and their release.
+
 #include "core/TALVO.h"
 
 #include <cmath>
@@ -13,16 +16,6 @@ bool TakesIntegers(const IParam& param)
          param.Type() == IParam::kTypeEnum;
 }
 } // namespace
-
-bool TALVO::SerializeState(IStateChunk& chunk) const
-{
-  return WriteStateChunk(this, chunk);
-}
-
-int TALVO::UnserializeState(const IStateChunk& chunk, int startPos)
-{
-  return ReadStateChunk(this, chunk, startPos);
-}
 
 int TALVO::InitPresets()
 {

@@ -1,3 +1,6 @@
+// The timer's work (OnIdle): the latency report, the deferred editor steps, and the resize, the
+// about box and the update check that the handler only flagged.
+
 #include "core/TALVO.h"
 
 #include "kit/IGraphics.h"

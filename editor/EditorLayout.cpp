@@ -1,7 +1,8 @@
 // The editor's layout: the fonts, the two overlays, the mouse options, the corner resizer, the draw
 // scale's limits, the key handler, and the 41 controls in their order. The order is the context's
 // control list, so it decides which control is drawn over which and which one a click reaches.
-#include "core/TALVO.h"
+#include "editor/EditorPieces.h"
+
 #include "editor/IControlsQM.h"
 #include "kit/IGraphics.h"
 
@@ -37,7 +38,7 @@ void Attach(IGraphics* ui, iplug::IControl* control, int tag = iplug::kNoTag, co
 }
 } // namespace
 
-void TALVO::LayoutPlugControls(IGraphics* ui)
+void LayOutEditor(TALVO& plug, IGraphics* ui)
 {
   if (!ui || ui->NControls() != 0)
     return;
@@ -60,7 +61,7 @@ void TALVO::LayoutPlugControls(IGraphics* ui)
                           iplug::kResizeScale, false);
 
   double lo = 0.0, hi = 0.0;
-  GetParam(kGUIScale)->GetRange(lo, hi);
+  plug.GetParam(kGUIScale)->GetRange(lo, hi);
   ui->SetScaleConstraints(static_cast<float>(lo), static_cast<float>(hi));
 
   ui->SetKeyHandlerFunc(KeyHandlerFunction(ui));
@@ -79,13 +80,13 @@ void TALVO::LayoutPlugControls(IGraphics* ui)
   WDL_String changelog;
   changelog.SetFormatted(1024, "%s/products/%s#Changelog", kMakerWebServer, "TALVO");
   WDL_PtrList<IParam> extraParams;
-  for (int i = 0; i < mExtraParams.GetSize(); ++i)
-    extraParams.Add(mExtraParams.Get(i));
+  for (int i = 0; i < plug.mExtraParams.GetSize(); ++i)
+    extraParams.Add(plug.mExtraParams.Get(i));
   Attach(ui,
-         new IBInfoMenuQM(this, 34, 95, Load(ui, "pluginmenu.png", 2), kCmdAbout, kCmdCheckForUpdate,
-                          &mDataFolder, changelog.Get(), kToggleTooltips, -1, -1, -1, kCmdResetGUIScale,
+         new IBInfoMenuQM(&plug, 34, 95, Load(ui, "pluginmenu.png", 2), kCmdAbout, kCmdCheckForUpdate,
+                          &plug.mDataFolder, changelog.Get(), kToggleTooltips, -1, -1, -1, kCmdResetGUIScale,
                           kCmdSetMinGUIScale, {kEnableKeyboardControl}, {kCmdSaveToDefault},
-                          {"Save to default"}, extraParams, mExtraParamBaseTag),
+                          {"Save to default"}, extraParams, plug.mExtraParamBaseTag),
          kCtrlTagInfoMenu, "Plugin info and options");
   // Its tooltip is its own.
   Attach(ui, new IBUpdateControlQM(65, 95, Load(ui, "iconupdateavailable.png", 2), kCmdCheckForUpdate));
@@ -131,10 +132,10 @@ void TALVO::LayoutPlugControls(IGraphics* ui)
   };
   for (int b = 0; b < 5; ++b)
     Attach(ui, new IBSwitchControlQM(bands[b].x, 132, Load(ui, bands[b].mute, 2), kLFMute + b),
-           kCtrlTagLFMute + b, bands[b].muteTip);
+           BandSwitchTag(kLFMute + b), bands[b].muteTip);
   for (int b = 0; b < 5; ++b)
     Attach(ui, new IBSwitchControlQM(bands[b].x, 230, Load(ui, bands[b].solo, 2), kLFSolo + b),
-           kCtrlTagLFSolo + b, bands[b].soloTip);
+           BandSwitchTag(kLFSolo + b), bands[b].soloTip);
 
   // 23-27: the channel routes of the five bands, one bitmap for all.
   static const int routeX[5] = {57, 151, 245, 339, 433};
@@ -193,6 +194,6 @@ void TALVO::LayoutPlugControls(IGraphics* ui)
   Attach(ui, new IBSwitchControlQM(352, 476, lr, kMonitorSideChain), iplug::kNoTag,
          "Monitor side chain off/on (key h)");
 
-  mControlsBuilt = true;
-  UpdateControlStates();
+  plug.mControlsBuilt = true;
+  plug.UpdateControlStates();
 }
