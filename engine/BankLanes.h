@@ -25,11 +25,10 @@ void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossov
 // gives them.
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
 
-// Whether the state of sections 0..3 of every lane filter is finite, for each bank: what
-// ICrossoverBank::HasFiniteState finds after a block that only the kernels ran, when every state
-// value was finite before it (the engine leaves no block otherwise).
-void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL,
-                       bool& finiteR);
+// Whether the lane state is finite, for each bank: what ICrossoverBank::HasFiniteState finds once
+// the state is stored back, after blocks that only the kernels ran, when every state value was
+// finite before them (the engine leaves no block otherwise).
+void KernelLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR);
 
 // The coefficients a gliding design left in the slot of frame (0..kKernelGlideBlock − 1), for
 // sections 0..nSections − 1, in the steady arrays' form.

@@ -97,6 +97,7 @@ struct IEngineBlockInfo
 };
 
 struct IBlockWork;
+struct ILaneState;
 
 // The audio engine of one plug-in instance: the parameter copies it reads, its state (caches,
 // banks, smoothers, dim ramp) and its per-block entry, with two schedulings of the same
@@ -147,11 +148,10 @@ public:
   // (which is read every frame, apart from the change count).
   IParamCopy<bool> mHostBypassed{false, mCopyChanges};
 
-  // Engine state, guarded by the engine lock.
+  // Engine state, guarded by the engine lock. The banks are private: between blocks the block path
+  // keeps their lane sections in its own form, and BankL(), BankR() bring them up to date.
   double mSampleRateCache = 0.0;
   int mBlockSizeCache = 0;
-  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
-  ICrossoverBank mBankR; // right lane, or side
   ILinearRamp mDimRamp;
   IOnePoleSmoother mBandGainSmoother[kNumBands];
   IOnePoleSmoother mAllBandsOpenSmoother;
@@ -170,6 +170,17 @@ public:
   void RetuneEngine();
   // Engine lock held: both banks designed from the slope and crossover copies, at once.
   void RedesignEngineBanks();
+
+  // Engine lock held: the banks as the engine computed them, the block path's lanes written back
+  // first (the lanes go on from there).
+  const ICrossoverBank& BankL() noexcept;
+  const ICrossoverBank& BankR() noexcept;
+  // Engine lock held: the banks to change in place. The block path lets go of its lanes, so the
+  // next block takes the banks as they are then.
+  ICrossoverBank& ChangeBankL() noexcept;
+  ICrossoverBank& ChangeBankR() noexcept;
+  // Engine lock held: the bank objects brought up to date with the lanes.
+  void SyncBanks() noexcept;
 
   // Audio thread, engine lock held: one block (nFrames <= 0 runs no frame). The block path where
   // it is selected and the block is long enough to gain from it, the reference otherwise.
@@ -206,11 +217,19 @@ private:
   // The side-chain switch a block starts with.
   bool BlockSideChainOn() const noexcept;
 
+  // SyncBanks, then the lanes let go: from the next block on the banks are taken as they are.
+  void ReleaseLanes() noexcept;
+  ILaneState& Lanes() noexcept { return *mLanes; }
+
+  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
+  ICrossoverBank mBankR; // right lane, or side
   EEngineIsa mIsa = kEnginePlain;
   // The block path's buffers, aligned for the widest vectors; allocated once, never on the audio
   // thread.
   std::unique_ptr<unsigned char[]> mWorkStorage;
   IBlockWork* mWork = nullptr;
+  ILaneState* mLanes = nullptr;
 
   friend struct IBlockPath;
+  friend struct IReferenceFrames;
 };

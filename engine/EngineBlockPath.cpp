@@ -28,6 +28,7 @@
 #include "engine/BiquadPassDesign.h"
 #include "engine/Engine.h"
 #include "engine/EngineRules.h"
+#include "engine/LaneState.h"
 #include "engine/MonitorStage.h"
 
 #include <algorithm>
@@ -50,9 +51,6 @@ enum EFrameKind : uint8_t
 constexpr int kSlots = kKernelSubBlock + 1; // a sub-block and the frame that opens the next
 // The mix reads its per-frame arrays a whole vector at a time, past the end of a run.
 constexpr int kVectorPad = 8;
-// Below this many frames a block goes through the reference: the kernel's set-up per block costs
-// about as much as a frame of the reference.
-constexpr int kMinBlockPathFrames = 8;
 
 inline uint64_t Bits(double v)
 {
@@ -96,9 +94,7 @@ struct IMixRun
 
 struct alignas(64) IBlockWork
 {
-  IKernelState state;
-  IKernelCoeffs coeffs;
-  IGlideSlot slots[kKernelGlideSlots];
+  ILaneState lanes;
   double bands[kKernelSubBlock + kVectorPad][kKernelBandValues];
   double bankIn[kSlots + kVectorPad][4];
   double xL[kSlots + kVectorPad];
@@ -123,6 +119,7 @@ IEngine::IEngine()
   std::size_t space = size;
   p = std::align(alignof(IBlockWork), sizeof(IBlockWork), p, space);
   mWork = new (p) IBlockWork();
+  mLanes = &mWork->lanes;
   mIsa = BestEngineIsa();
 }
 
@@ -133,6 +130,7 @@ struct IBlockPath
 {
   IEngine& e;
   IBlockWork& w;
+  ILaneState& lanes;
   const IBlockKernels& kern;
   const IEngineBlockInfo& info;
   double** outputs;
@@ -165,16 +163,6 @@ struct IBlockPath
   bool glide = false;
   int sections = 0;
 
-  // Sections (from 0) of w.coeffs that hold the design in force; or the slot of the last gliding
-  // frame, whose design is in force for sections 0..slotSections − 1 (taken into w.coeffs when a
-  // steady sub-block needs it).
-  int coeffsValid = kKernelMaxSections;
-  int slotCoeffs = -1;
-  int slotSections = 0;
-  // The last design the banks have not been given yet.
-  bool pending = false;
-  uint32_t pendingSlope = 0;
-  double pendingFreq[kNumXOvers] = {};
   // The values of the last frame the control pass ran (its choices are the last run's), the change
   // count the copies had when they were read, and whether the side-chain and bypass factors and the
   // crossover glides rest after that frame: then a frame with the same values is light.
@@ -191,15 +179,11 @@ struct IBlockPath
   // The run of light frames not yet filled in: slots lightBegin..count − 1.
   int lightBegin = 0;
   bool lightPending = false;
-  // The band outputs of the last frame whose banks ran.
-  bool anyBankFrame = false;
-  uint32_t lastSlope = 0;
-  double lastBandL[kNumBands] = {};
-  double lastBandR[kNumBands] = {};
 
   IBlockPath(IEngine& engine, const IBlockKernels& kernels, double** in, double** out, bool sideChain,
              const IEngineBlockInfo& blockInfo)
-      : e(engine), w(*engine.mWork), kern(kernels), info(blockInfo), outputs(out), sideChainOn(sideChain)
+      : e(engine), w(*engine.mWork), lanes(engine.mWork->lanes), kern(kernels), info(blockInfo), outputs(out),
+        sideChainOn(sideChain)
   {
     const IChannelLayout layout =
         ChooseLayout(sideChain, info.nInputsConnected, info.nOutputsConnected, info.sideChainOffset);
@@ -216,8 +200,8 @@ struct IBlockPath
                                             &e.mBypassSmoother,           &e.mAllBandsOpenSmoother};
     for (int k = 0; k < 8; ++k)
       steadyWhenSettled[k] = std::isfinite(smoothers[k]->mCoef);
-    LoadKernelState(e.mBankL, e.mBankR, w.state);
-    LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
+    // The kernels run from here: the bank objects lag behind the lanes until they are synced.
+    lanes.mBanksCurrent = false;
   }
 
   // IOnePoleSmoother::Process, passed over where it would leave the state as it is: at the target
@@ -745,22 +729,9 @@ struct IBlockPath
     for (int j = count - 1; j >= 0; --j)
       if (w.redesign[j])
       {
-        pending = true;
-        pendingSlope = w.designSlope[j];
-        std::memcpy(pendingFreq, w.designFreq[j], sizeof pendingFreq);
+        lanes.NoteDesign(w.designSlope[j], w.designFreq[j], fs);
         return;
       }
-  }
-
-  // The banks take the pending design as the reference gives it: bank L designed, bank R copying.
-  void ApplyPendingDesign()
-  {
-    if (!pending)
-      return;
-    e.mBankL.SetCrossoverFrequencies(pendingSlope, pendingFreq[0], pendingFreq[1], pendingFreq[2],
-                                     pendingFreq[3], fs);
-    e.mBankR.CopyDesign(e.mBankL);
-    pending = false;
   }
 
   void Flush()
@@ -777,8 +748,7 @@ struct IBlockPath
         {
           // The design moved on without the kernel: the banks get it before it is needed.
           NoteLastDesign();
-          coeffsValid = 0;
-          slotCoeffs = -1;
+          lanes.DesignChanged();
           break;
         }
       return;
@@ -787,41 +757,41 @@ struct IBlockPath
     IKernelJob job;
     job.nFrames = count;
     job.nSections = sections;
-    job.state = &w.state;
+    job.state = &lanes.state;
     job.in = w.bankIn;
     job.out = w.bands;
     if (glide)
     {
       for (int j = 0; j < count; ++j)
         if (w.redesign[j])
-          kern.design(w.design[j], w.slots, j, sections);
+          kern.design(w.design[j], lanes.slots, j, sections);
         else
-          RepeatGlideDesign(w.slots, j, sections);
-      job.slots = w.slots;
+          RepeatGlideDesign(lanes.slots, j, sections);
+      job.slots = lanes.slots;
       kern.run(job);
-      coeffsValid = 0;
-      slotCoeffs = count - 1;
-      slotSections = sections;
+      lanes.mCoeffsValid = 0;
+      lanes.mSlotCoeffs = count - 1;
+      lanes.mSlotSections = sections;
       NoteLastDesign();
     }
     else
     {
-      if (coeffsValid < sections)
+      if (lanes.mCoeffsValid < sections)
       {
-        if (slotCoeffs >= 0 && slotSections >= sections)
+        if (lanes.mSlotCoeffs >= 0 && lanes.mSlotSections >= sections)
         {
-          GlideSlotsToCoeffs(w.slots, slotCoeffs, slotSections, w.coeffs);
-          coeffsValid = slotSections;
+          GlideSlotsToCoeffs(lanes.slots, lanes.mSlotCoeffs, lanes.mSlotSections, lanes.coeffs);
+          lanes.mCoeffsValid = lanes.mSlotSections;
         }
         else
         {
-          ApplyPendingDesign();
-          LoadKernelCoeffs(e.mBankL, e.mBankR, w.coeffs);
-          coeffsValid = kKernelMaxSections;
+          lanes.ApplyPendingDesign(e.mBankL, e.mBankR);
+          LoadKernelCoeffs(e.mBankL, e.mBankR, lanes.coeffs);
+          lanes.mCoeffsValid = kKernelMaxSections;
         }
-        slotCoeffs = -1;
+        lanes.mSlotCoeffs = -1;
       }
-      job.coeffs = &w.coeffs;
+      job.coeffs = &lanes.coeffs;
       kern.run(job);
     }
     for (int r = 0; r < nRuns; ++r)
@@ -834,10 +804,10 @@ struct IBlockPath
     const double* v = w.bands[count - 1];
     const double bandL[kNumBands] = {v[0], v[1], v[8] + v[9], v[2], v[3]};
     const double bandR[kNumBands] = {v[4], v[5], v[10] + v[11], v[6], v[7]};
-    std::memcpy(lastBandL, bandL, sizeof lastBandL);
-    std::memcpy(lastBandR, bandR, sizeof lastBandR);
-    lastSlope = w.runs[nRuns - 1].c.slope;
-    anyBankFrame = true;
+    std::memcpy(lanes.mLastBandL, bandL, sizeof bandL);
+    std::memcpy(lanes.mLastBandR, bandR, sizeof bandR);
+    lanes.mLastSlope = w.runs[nRuns - 1].c.slope;
+    lanes.mPendingBands = true;
   }
 
   // The rest of the reference's frame (the bands weighted and summed, the mode's outputs, the
@@ -891,20 +861,6 @@ struct IBlockPath
       std::fill(outputs[k] + i, outputs[k] + i + n, 0.0);
   }
 
-  // The bank objects as the reference leaves them at this frame.
-  void Finish()
-  {
-    StoreKernelState(w.state, e.mBankL, e.mBankR);
-    ApplyPendingDesign();
-    if (anyBankFrame)
-    {
-      e.mBankL.mSlope = lastSlope;
-      e.mBankR.mSlope = lastSlope;
-      std::memcpy(e.mBankL.mBandOut, lastBandL, sizeof lastBandL);
-      std::memcpy(e.mBankR.mBandOut, lastBandR, sizeof lastBandR);
-    }
-  }
-
   // Runs frames from 0 on; returns the frame the reference takes over from (nFrames when none).
   int Run(int nFrames)
   {
@@ -934,7 +890,6 @@ struct IBlockPath
       if (KernelSectionsForSlope(p.mFilterSlope) > kKernelMaxSections)
       {
         Flush();
-        Finish();
         return i;
       }
       const IFrameFacts f = ControlPass(i, count, p);
@@ -962,7 +917,6 @@ struct IBlockPath
       ++i;
     }
     Flush();
-    Finish();
     return nFrames;
   }
 };
@@ -972,7 +926,7 @@ bool IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
 {
   const bool sideChain = BlockSideChainOn();
   const IBlockKernels* kernels = EngineKernels(mIsa);
-  if (kernels == nullptr || nFrames < kMinBlockPathFrames || !KernelCanRun(mBankL, mBankR))
+  if (kernels == nullptr || !Lanes().Take(mBankL, mBankR))
   {
     RunReference(inputs, outputs, 0, nFrames, sideChain, info);
     return false;

@@ -392,17 +392,19 @@ TEST(BankKernel, LanesHoldEveryRunningFilterOnce)
   }
 }
 
-// After a block only the kernels ran, the engine asks KernelLanesFinite instead of the whole banks:
-// it answers for each bank as HasFiniteState does wherever the kernels run (sections 0..3 of the
-// lane filters), and looks nowhere else.
+// After blocks only the kernels ran, the engine asks KernelLanesFinite of the lanes instead of the
+// whole banks: it answers for each bank as HasFiniteState does wherever the kernels run (sections
+// 0..3 of the lane filters), and looks nowhere else.
 TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::mt19937_64 rng(12);
   const IBankPair warm = WarmBanks(1, kFreqs, rng);
+  auto state = std::make_unique<IKernelState>();
   bool finiteL = false, finiteR = false;
-  KernelLanesFinite(*warm.l, *warm.r, finiteL, finiteR);
+  LoadKernelState(*warm.l, *warm.r, *state);
+  KernelLanesFinite(*state, finiteL, finiteR);
   EXPECT_TRUE(finiteL);
   EXPECT_TRUE(finiteR);
 
@@ -428,7 +430,8 @@ TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
     IBiquad& s = f.mSections[c.section];
     double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
     *values[c.value] = c.v;
-    KernelLanesFinite(*b.l, *b.r, finiteL, finiteR);
+    LoadKernelState(*b.l, *b.r, *state);
+    KernelLanesFinite(*state, finiteL, finiteR);
     if (c.seen)
     {
       EXPECT_EQ(finiteL, b.l->HasFiniteState());

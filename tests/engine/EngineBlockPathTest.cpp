@@ -574,7 +574,7 @@ TEST(EngineBlockPath, BanksTheKernelsCannotRunGoThroughTheReference)
     std::mt19937_64 rng(5);
     for (IEngineRig* r : {&fast, &ref})
     {
-      r->engine->mBankR.mSplit[1].mHighPass.mSections[1].mType = kBiquadLowPass2x;
+      r->engine->ChangeBankR().mSplit[1].mHighPass.mSections[1].mType = kBiquadLowPass2x;
       r->Frames(256);
     }
     FillInput(fast.in, 256, rng);
