@@ -9,6 +9,8 @@
 #include <memory>
 
 constexpr int kNumXOvers = 4;
+// The crossover frequencies a new instance starts with, in Hz.
+constexpr double kDefaultXOverFreq[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
 // Outputs 10 and above are never written, however many the host connects.
 constexpr int kMaxEngineOutputs = 10;
 constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
@@ -73,7 +75,8 @@ struct IEngineFrameParams
   int mMonitorSideChain = 0;
   double mBandGain[kNumBands] = {1.0, 1.0, 1.0, 1.0, 1.0};
   int mFilterSlope = kSlope24dBOct;
-  double mXOverFreq[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
+  double mXOverFreq[kNumXOvers] = {kDefaultXOverFreq[0], kDefaultXOverFreq[1], kDefaultXOverFreq[2],
+                                   kDefaultXOverFreq[3]};
   int mByPass = 0;
   bool mHostBypassed = false;
   int mProcessingMode = kProcessingStereo;
@@ -86,14 +89,15 @@ struct IEngineFrameParams
 };
 
 // What a block's caller knows of the host side: connected channels, the side-chain input offset
-// of the Audio Unit layout (1 when its output list holds two channels) and whether the host is
-// Pro Tools, whose crossovers do not glide.
+// of the Audio Unit layout (1 when its output list holds two channels) and whether the crossovers
+// jump instead of gliding (the caller then redesigns the banks itself on every crossover change:
+// the crossover smoothers stay put and the banks keep their design).
 struct IEngineBlockInfo
 {
   int nInputsConnected = 2;
   int nOutputsConnected = 2;
   int sideChainOffset = 0;
-  bool proTools = false;
+  bool crossoversJump = false;
 };
 
 struct IBlockWork;
@@ -132,8 +136,10 @@ public:
   IParamCopy<int> mMonitorMode{kMonitorStereo, mCopyChanges};
   IParamCopy<int> mMonitorPlacement{kPlacementOff, mCopyChanges};
   IParamCopy<int> mSwapLeftRight{0, mCopyChanges};
-  IParamCopy<double> mXOverFreq[kNumXOvers] = {
-      {200.0, mCopyChanges}, {700.0, mCopyChanges}, {2500.0, mCopyChanges}, {8000.0, mCopyChanges}};
+  IParamCopy<double> mXOverFreq[kNumXOvers] = {{kDefaultXOverFreq[0], mCopyChanges},
+                                               {kDefaultXOverFreq[1], mCopyChanges},
+                                               {kDefaultXOverFreq[2], mCopyChanges},
+                                               {kDefaultXOverFreq[3], mCopyChanges}};
   IParamCopy<int> mCHRoute[kNumBands] = {
       {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}};
   IParamCopy<int> mEnableSideChain{0, mCopyChanges};
@@ -230,6 +236,6 @@ private:
   IBlockWork* mWork = nullptr;
   ILaneState* mLanes = nullptr;
 
-  friend struct IBlockPath;
+  template <class Read> friend class IBlockScheduler;
   friend struct IReferenceFrames;
 };

@@ -260,7 +260,7 @@ TEST(EngineBlockPath, MatchesTheReferenceBitForBitInLongRandomRuns)
     info.nInputsConnected = layout.nIn;
     info.nOutputsConnected = layout.nOut;
     info.sideChainOffset = layout.offset;
-    info.proTools = proTools;
+    info.crossoversJump = proTools;
     // Now and then in place: the outputs are the inputs' buffers.
     const bool inPlace = rng() % 8 == 0;
     for (IEngineRig* r : all)
