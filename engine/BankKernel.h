@@ -26,6 +26,8 @@
 // before and run side by side. An AVX-512 pass takes the groups of a depth together where they fill
 // a vector (B, C, D) and A and E on their own; an AVX2 pass takes one group.
 
+// [audio-thread] Every kernel entry: no allocation, no system calls, engine lock held.
+
 #include <cstdint>
 
 constexpr int kKernelLanes = 32;

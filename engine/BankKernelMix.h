@@ -10,8 +10,10 @@
 //
 // Every value is the reference's expression with its operands in their places (the build never
 // fuses a multiply and an add), one frame per lane.
+// [audio-thread] No allocation, no system calls, engine lock held.
 
 #include "engine/BankKernel.h"
+#include "engine/ParamValues.h"
 
 namespace
 {
@@ -32,35 +34,35 @@ inline IMonitored<IVec> Monitor(int monitorMode, int placement, typename IVec::V
   const V half = IVec::Set1(0.5);
   switch (monitorMode)
   {
-  case 1: // left
-    if (placement == 1)
+  case kMonitorLeft:
+    if (placement == kPlacementCenter)
       return {l, l};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, l};
     return {l, zero};
-  case 2: // right
-    if (placement == 1)
+  case kMonitorRight:
+    if (placement == kPlacementCenter)
       return {r, r};
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {r, zero};
     return {zero, r};
-  case 3: // mid
+  case kMonitorMidSum:
   {
     const V v = IVec::Mul(IVec::Add(r, l), half);
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {v, zero};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, v};
     return {v, v};
   }
-  case 4: // side
+  case kMonitorSideDiff:
   {
     const V v = IVec::Mul(IVec::Sub(l, r), half);
-    if (placement == 1)
+    if (placement == kPlacementCenter)
       return {v, v};
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {v, zero};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, v};
     return {v, IVec::Negate(v)};
   }
@@ -131,15 +133,15 @@ template <class IVec> void Mix(const IMixJob& job)
         g[b] = IVec::Load(job.g[b] + f);
       switch (job.mode)
       {
-      case 1:
+      case kProcessingLeft:
         yL = Weighted<IVec>(g, bandL);
         yR = Unweighted<IVec>(bandR);
         break;
-      case 2:
+      case kProcessingRight:
         yL = Unweighted<IVec>(bandL);
         yR = Weighted<IVec>(g, bandR);
         break;
-      case 3:
+      case kProcessingMidSum:
       {
         const V mid = Weighted<IVec>(g, bandL);
         const V side = Unweighted<IVec>(bandR);
@@ -147,7 +149,7 @@ template <class IVec> void Mix(const IMixJob& job)
         yR = IVec::Sub(mid, side);
         break;
       }
-      case 4:
+      case kProcessingSideDiff:
       {
         const V mid = Unweighted<IVec>(bandL);
         const V side = Weighted<IVec>(g, bandR);
@@ -193,7 +195,7 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
 {
   using V = typename IVec::V;
   constexpr int W = IVec::kWidth;
-  constexpr int kPairs = 5;
+  constexpr int kPairs = kNumCHRoutes;
   const V one = IVec::Set1(1.0);
   const V gain = IVec::Set1(job.gain);
   for (int f = 0; f < job.nFrames; f += W)

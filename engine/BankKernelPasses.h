@@ -10,6 +10,7 @@
 // its input comes from (G::In: the bank inputs or the pass before), where its output goes (G::Out)
 // and its lanes of a gliding frame's design (G::Glide). Every section is IBiquad::Process on W lanes:
 // x = in + offset; y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2 + offset, left to right.
+// [audio-thread] No allocation, no system calls, engine lock held.
 
 #include "engine/BankKernel.h"
 

@@ -2,7 +2,8 @@
 
 // The crossover banks' side of the block kernels: which filter sits in which lane, moving state
 // and coefficients between the banks and the kernel's arrays, and the kernels of each instruction
-// set. Engine lock held for everything that touches a bank.
+// set. [audio-thread] Engine lock held for everything that touches a bank; the instruction-set
+// queries at the end are [any-thread].
 
 #include "engine/BankKernel.h"
 #include "engine/CrossoverBank.h"

@@ -25,12 +25,12 @@ enum EEngineIsa
   kNumEngineIsas
 };
 
-// Any thread: whether this processor and its operating system run an instruction set (AVX-512 only
+// [any-thread] Whether this processor and its operating system run an instruction set (AVX-512 only
 // where both enable it), found out once; kEnginePlain always.
 bool EngineIsaAvailable(EEngineIsa isa);
-// Any thread: the fastest instruction set available.
+// [any-thread] The fastest instruction set available.
 EEngineIsa BestEngineIsa();
-// Any thread: "plain", "avx2", "avx512".
+// [any-thread] "plain", "avx2", "avx512".
 const char* EngineIsaName(EEngineIsa isa);
 
 // One parameter copy: a single atomic value, written with one store and read by the engine every
@@ -45,12 +45,12 @@ public:
   IParamCopy(const IParamCopy&) = delete;
   IParamCopy& operator=(const IParamCopy&) = delete;
 
-  // Any thread.
+  // [any-thread]
   T load(std::memory_order order = std::memory_order_seq_cst) const noexcept { return mValue.load(order); }
   operator T() const noexcept { return load(); }
   operator const std::atomic<T>&() const noexcept { return mValue; }
 
-  // Any thread: the store, then the change count.
+  // [any-thread] The store, then the change count.
   void store(T value, std::memory_order order = std::memory_order_seq_cst) noexcept
   {
     mValue.store(value, order);
@@ -117,7 +117,7 @@ struct ILaneState;
 class IEngine
 {
 public:
-  // Constructing thread: allocates the block path's work area (the only allocation).
+  // [host-thread: open] Allocates the block path's work area (the only allocation).
   IEngine();
   virtual ~IEngine();
   IEngine(const IEngine&) = delete;
@@ -128,7 +128,7 @@ public:
   std::atomic<uint64_t> mCopyChanges{0};
 
   // Copies of the parameter values the engine reads (integers truncated toward zero; dB and Hz as
-  // they are). Any thread writes them; the audio thread reads them.
+  // they are). [any-thread] written; the audio thread reads them.
   IParamCopy<int> mByPass{0, mCopyChanges};
   IParamCopy<double> mOutputVolume{0.0, mCopyChanges};
   IParamCopy<int> mProcessingMode{kProcessingStereo, mCopyChanges};
@@ -165,46 +165,49 @@ public:
   IOnePoleSmoother mSideChainMonitorSmoother;
   ISnapSmoother mXOverSmoother[kNumXOvers];
 
-  // Audio thread, read every frame: whether the host has switched its own bypass on.
+  // [audio-thread] Read every frame: whether the host has switched its own bypass on.
   virtual bool IsHostBypassed() const noexcept { return mHostBypassed.load(std::memory_order_relaxed); }
 
-  // Construction only: set-up for mSampleRateCache: clears and designs the banks from the copies,
-  // sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
+  // [host-thread: open] Construction only: set-up for mSampleRateCache: clears and designs the banks from the
+  // copies, sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
   void SetUpEngine();
-  // Engine lock held: new designs (the banks keep their state) and smoother coefficients for
-  // mSampleRateCache; a glide in progress ends at the parameter values.
+  // [host-thread: reset] Engine lock held: new designs (the banks keep their state) and smoother coefficients
+  // for mSampleRateCache; a glide in progress ends at the parameter values.
   void RetuneEngine();
-  // Engine lock held: both banks designed from the slope and crossover copies, at once.
+  // [caller-thread] Engine lock held (the parameter handler's or a reset's): both banks designed from the
+  // slope and crossover copies, at once.
   void RedesignEngineBanks();
 
-  // Engine lock held: the banks as the engine computed them, the block path's lanes written back
+  // [any-thread] Engine lock held: the banks as the engine computed them, the block path's lanes written back
   // first (the lanes go on from there).
   const ICrossoverBank& BankL() noexcept;
   const ICrossoverBank& BankR() noexcept;
-  // Engine lock held: the banks to change in place. The block path lets go of its lanes, so the
+  // [any-thread] Engine lock held: the banks to change in place. The block path lets go of its lanes, so the
   // next block takes the banks as they are then.
   ICrossoverBank& ChangeBankL() noexcept;
   ICrossoverBank& ChangeBankR() noexcept;
-  // Engine lock held: the bank objects brought up to date with the lanes.
+  // [any-thread] Engine lock held: the bank objects brought up to date with the lanes.
   void SyncBanks() noexcept;
 
-  // Audio thread, engine lock held: one block (nFrames <= 0 runs no frame). The block path where
+  // [audio-thread] Engine lock held: one block (nFrames <= 0 runs no frame). The block path where
   // it is selected and the block is long enough to gain from it, the reference otherwise.
   // No allocation, no system calls.
   void ProcessEngineBlock(double** inputs, double** outputs, int nFrames,
                           const IEngineBlockInfo& info) noexcept;
-  // Audio thread, engine lock held: the same block through the per-sample reference.
+  // [audio-thread] Engine lock held: the same block through the per-sample reference.
   void ProcessReferenceBlock(double** inputs, double** outputs, int nFrames,
                              const IEngineBlockInfo& info) noexcept;
 
-  // Engine lock held: the block path's instruction set. Returns false, changing nothing, for one
+  // [any-thread] Engine lock held: the block path's instruction set. Returns false, changing nothing, for one
   // this machine lacks. Starts at BestEngineIsa().
   bool SelectEngineIsa(EEngineIsa isa);
+  // [any-thread] Engine lock held.
   EEngineIsa SelectedEngineIsa() const { return mIsa; }
 
-  // Test hooks, engine lock held; null in use. With mScript set, both paths take frame i's values
-  // from mScript[i] instead of the copies (one entry per frame of the next block). With mLog set,
-  // the block path writes the values it read for frame i to mLog[i].
+  // [any-thread] Test hooks, engine lock held; null in use. With mScript set, both paths take frame
+  // i's values from mScript[i] instead of the copies (one entry per frame of the next block). With
+  // mLog set, both paths write the values they read for frame i to mLog[i]. Each block picks its
+  // source once (EngineReads.h); the frames test for no hook.
   const IEngineFrameParams* mScript = nullptr;
   IEngineFrameParams* mLog = nullptr;
   // Frames the block path has processed (the rest went through the reference).
@@ -237,5 +240,6 @@ private:
   ILaneState* mLanes = nullptr;
 
   template <class Read> friend class IBlockScheduler;
+  friend class IBlockRender;
   friend struct IReferenceFrames;
 };

@@ -15,9 +15,11 @@
 //
 // The lanes (LaneState.h) hold the banks' state and design from block to block. A slope index the
 // kernels do not run (above 1) hands the rest of the block to the reference.
+// [audio-thread] No allocation, no system calls; the caller holds the engine lock.
 
 #include "engine/BankLanes.h"
 #include "engine/BlockControl.h"
+#include "engine/BlockRender.h"
 #include "engine/BlockWork.h"
 #include "engine/Engine.h"
 #include "engine/EngineReads.h"
@@ -50,12 +52,10 @@ template <class Read> class IBlockScheduler
 public:
   IBlockScheduler(IEngine& engine, const IBlockKernels& kernels, Read read, const IBlockInputs& in,
                   double** out, bool sideChainOn, int nWritten, bool glides) noexcept
-      : e(engine), w(*engine.mWork), lanes(engine.Lanes()), kern(kernels), mRead(read),
-        control(engine, w, kernels, in, glides), outputs(out), mWritten(nWritten)
+      : e(engine), w(*engine.mWork), mRead(read), control(engine, w, kernels, in, glides),
+        render(engine, w, kernels, out, nWritten)
   {
     last.mEnableSideChain = sideChainOn ? 1 : 0;
-    // The kernels run from here: the bank objects lag behind the lanes until they are synced.
-    lanes.mBanksCurrent = false;
   }
 
   // Runs frames from 0 on; returns the frame the reference takes over from (nFrames when none).
@@ -229,156 +229,22 @@ private:
     control.Light(start + lightBegin, lightBegin, count - lightBegin, last, w.runs[nRuns - 1].c);
   }
 
-  // The design the banks should hold after the last redesign among slots 0..count − 1.
-  void NoteLastDesign()
-  {
-    for (int j = count - 1; j >= 0; --j)
-      if (w.redesign[j])
-      {
-        lanes.NoteDesign(w.designSlope[j], w.designFreq[j], e.mSampleRateCache);
-        return;
-      }
-  }
-
-  // The kernel's coefficients for a steady sub-block: the lanes' own, a glide's last slot, or the
-  // banks' design.
-  const IKernelCoeffs& SteadyCoeffs()
-  {
-    if (lanes.mCoeffsValid < sections)
-    {
-      if (lanes.mSlotCoeffs >= 0 && lanes.mSlotSections >= sections)
-      {
-        GlideSlotsToCoeffs(lanes.slots, lanes.mSlotCoeffs, lanes.mSlotSections, lanes.coeffs);
-        lanes.mCoeffsValid = lanes.mSlotSections;
-      }
-      else
-      {
-        lanes.ApplyPendingDesign(e.mBankL, e.mBankR);
-        LoadKernelCoeffs(e.mBankL, e.mBankR, lanes.coeffs);
-        lanes.mCoeffsValid = kKernelMaxSections;
-      }
-      lanes.mSlotCoeffs = -1;
-    }
-    return lanes.coeffs;
-  }
-
   void Flush()
   {
     ResolveLight();
     if (count == 0)
       return;
-    if (!banksRun)
-    {
-      for (int k = 0; k < mWritten; ++k)
-        std::fill(outputs[k] + start, outputs[k] + start + count, 0.0);
-      if (std::find(w.redesign, w.redesign + count, 1) != w.redesign + count)
-      {
-        // The design moved on without the kernel: the banks get it before it is needed.
-        NoteLastDesign();
-        lanes.DesignChanged();
-      }
-      return;
-    }
-
-    IKernelJob job;
-    job.nFrames = count;
-    job.nSections = sections;
-    job.state = &lanes.state;
-    job.in = w.bankIn;
-    job.out = w.bands;
-    if (glide)
-    {
-      for (int j = 0; j < count; ++j)
-        if (w.redesign[j])
-          kern.design(w.design[j], lanes.slots, j, sections);
-        else
-          RepeatGlideDesign(lanes.slots, j, sections);
-      job.slots = lanes.slots;
-      kern.run(job);
-      lanes.mCoeffsValid = 0;
-      lanes.mSlotCoeffs = count - 1;
-      lanes.mSlotSections = sections;
-      NoteLastDesign();
-    }
+    if (banksRun)
+      render.Render(start, count, nRuns, glide, sections);
     else
-    {
-      job.coeffs = &SteadyCoeffs();
-      kern.run(job);
-    }
-    for (int r = 0; r < nRuns; ++r)
-    {
-      const int begin = w.runs[r].begin;
-      const int end = r + 1 < nRuns ? w.runs[r + 1].begin : count;
-      Mix(begin, end - begin, w.runs[r].c);
-    }
-
-    const double* v = w.bands[count - 1];
-    const double bandL[kNumBands] = {v[0], v[1], v[8] + v[9], v[2], v[3]};
-    const double bandR[kNumBands] = {v[4], v[5], v[10] + v[11], v[6], v[7]};
-    std::memcpy(lanes.mLastBandL, bandL, sizeof bandL);
-    std::memcpy(lanes.mLastBandR, bandR, sizeof bandR);
-    lanes.mLastSlope = w.runs[nRuns - 1].c.slope;
-    lanes.mPendingBands = true;
-  }
-
-  // The rest of the reference's frame (the bands weighted and summed, the mode's outputs, the
-  // monitor, dim and volume) for slots j..j + n − 1, whose banks ran and whose choices are c.
-  void Mix(int j, int n, const IChoices& c)
-  {
-    const int i = start + j;
-    if (c.kind == kFrameMultiChannel)
-    {
-      IMultiMixJob job;
-      job.nFrames = n;
-      std::memcpy(job.route, c.route, sizeof job.route);
-      job.monitorMode = c.monitorMode;
-      job.placement = c.placement;
-      job.transit = c.transit != 0;
-      job.gain = c.gain;
-      job.bands = w.bands + j;
-      for (int b = 0; b < kNumBands; ++b)
-        job.g[b] = w.g[b] + j;
-      job.sb = w.sb + j;
-      job.dim = w.dim + j;
-      job.xL = w.xL + j;
-      job.xR = w.xR + j;
-      for (int k = 0; k < mWritten; ++k)
-        job.out[k] = outputs[k] + i;
-      kern.mixMulti(job);
-      return;
-    }
-    IMixJob job;
-    job.nFrames = n;
-    job.bypassed = c.kind == kFrameBypassed;
-    job.mode = c.mode;
-    job.monitorMode = c.monitorMode;
-    job.placement = c.placement;
-    job.transit = c.transit != 0;
-    job.swap = c.swap != 0;
-    job.gain = c.gain;
-    job.bands = w.bands + j;
-    for (int b = 0; b < kNumBands; ++b)
-      job.g[b] = w.g[b] + j;
-    job.su = w.su + j;
-    job.sb = w.sb + j;
-    job.dim = w.dim + j;
-    job.xL = w.xL + j;
-    job.xR = w.xR + j;
-    job.outL = outputs[0] + i;
-    job.outR = mWritten > 1 ? outputs[1] + i : nullptr;
-    kern.mix(job);
-    for (int k = 2; k < mWritten; ++k)
-      std::fill(outputs[k] + i, outputs[k] + i + n, 0.0);
+      render.Silence(start, count);
   }
 
   IEngine& e;
   IBlockWork& w;
-  ILaneState& lanes;
-  const IBlockKernels& kern;
   Read mRead;
   IControlPass control;
-  double** outputs;
-  int mWritten;
+  IBlockRender render;
 
   // The sub-block being gathered (block frames start.., slots 0..count − 1) and its runs.
   int start = 0;

@@ -5,7 +5,8 @@
 // lane form from one block to the next, and so do a glide's last design and the last frame's band
 // outputs: the bank objects are brought up to date only when something reads or changes them (the
 // per-sample reference, a reset, a redesign, an instruction-set switch, the clearing of a bank left
-// non-finite, a test or a state inspection). Everything here: engine lock held.
+// non-finite, a test or a state inspection). [audio-thread] Everything here: no allocation, no
+// system calls, engine lock held (also on the other threads that take it).
 
 #include "engine/BankKernel.h"
 #include "engine/CrossoverBank.h"
