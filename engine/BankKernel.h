@@ -30,6 +30,10 @@
 
 #include <cstdint>
 
+// For the kernel files' helpers: a call left standing in a loop of a few vector operations costs
+// more than the operations.
+#define TALVO_KERNEL_INLINE inline __attribute__((always_inline))
+
 constexpr int kKernelLanes = 32;
 constexpr int kKernelMaxSections = 4; // kSlope48dBOct: four sections per filter
 constexpr int kKernelMaxPairs = kKernelMaxSections / 2;

@@ -16,8 +16,6 @@
 
 #include <utility>
 
-#define TALVO_KERNEL_INLINE inline __attribute__((always_inline))
-
 namespace
 {
 namespace passes
