@@ -1,33 +1,90 @@
 #include "host/CommandLine.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-static bool ParseInt(const std::string& text, int& out)
+namespace
 {
-  if (text.empty())
+bool IsDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+// A count: decimal digits alone, no sign and no blanks (strtol would take " +12").
+bool ParseInt(const std::string& text, int& out)
+{
+  if (text.empty() || text.size() > 9)
     return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < -2147483647L || v > 2147483647L)
-    return false;
-  out = static_cast<int>(v);
+  for (char c : text)
+    if (!IsDigit(c))
+      return false;
+  out = std::atoi(text.c_str());
   return true;
 }
 
-static bool ParseSeconds(const std::string& text, double& out)
+bool ParseSeconds(const std::string& text, double& out)
 {
-  if (text.empty())
-    return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v) || v < 0.0)
+  double v = 0.0;
+  if (!ParseDecimal(text, v) || v < 0.0)
     return false;
   out = v;
   return true;
+}
+} // namespace
+
+std::vector<std::string> InstanceOptionNames()
+{
+  return {"--set", "--host", "--state-in", "--state-out", "--data-home", "--bundle"};
+}
+
+bool ParseDecimal(const std::string& text, double& value)
+{
+  size_t at = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    ++at;
+  size_t digits = 0;
+  for (; at < text.size() && IsDigit(text[at]); ++at)
+    ++digits;
+  if (at < text.size() && text[at] == '.')
+    for (++at; at < text.size() && IsDigit(text[at]); ++at)
+      ++digits;
+  if (digits == 0)
+    return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E'))
+  {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+      ++at;
+    size_t exponentDigits = 0;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+      ++exponentDigits;
+    if (exponentDigits == 0)
+      return false;
+  }
+  if (at != text.size())
+    return false;
+  // What is left is what strtod reads in the C locale, which the command never leaves.
+  const double v = std::strtod(text.c_str(), nullptr);
+  if (!std::isfinite(v))
+    return false;
+  value = v;
+  return true;
+}
+
+bool IsHelpOption(const std::string& arg)
+{
+  return arg == "-h" || arg == "--help";
+}
+
+bool IsVersionOption(const std::string& arg)
+{
+  return arg == "--version";
+}
+
+std::string VersionText()
+{
+  return TALVO_VERSION;
 }
 
 bool SplitAssignment(const std::string& text, std::string& name, std::string& value)
@@ -40,14 +97,50 @@ bool SplitAssignment(const std::string& text, std::string& name, std::string& va
   return !value.empty();
 }
 
-bool TakeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error)
+bool TakeArgument(const std::vector<std::string>& args, size_t& i, const std::vector<std::string>& valued,
+                  IArgument& argument, std::string& error)
 {
-  if (i + 1 >= args.size())
+  const std::string& arg = args[i++];
+  argument = IArgument();
+  if (arg.size() < 2 || arg[0] != '-')
   {
-    error = "option " + args[i] + " needs a value";
+    argument.value = arg;
+    return true;
+  }
+  argument.isOption = true;
+  const size_t eq = arg.compare(0, 2, "--") == 0 ? arg.find('=') : std::string::npos;
+  argument.name = arg.substr(0, eq);
+  // The usage and the version are asked for before a command reads its arguments; here only
+  // "--help=..." is left.
+  if (eq != std::string::npos && (IsHelpOption(argument.name) || IsVersionOption(argument.name)))
+  {
+    error = "option " + argument.name + " takes no value";
     return false;
   }
-  value = args[++i];
+  bool known = false;
+  for (const std::string& name : valued)
+    known = known || argument.name == name;
+  if (!known)
+  {
+    error = "unknown option " + argument.name;
+    return false;
+  }
+  if (eq != std::string::npos)
+    argument.value = arg.substr(eq + 1);
+  else if (i < args.size())
+    argument.value = args[i++];
+  else
+  {
+    error = "option " + argument.name + " needs a value";
+    return false;
+  }
+  // An empty value is most often a shell variable that was never set: taken as "not given", it
+  // would write no state, open a window instead of writing a picture, or use the real data folder.
+  if (argument.value.empty())
+  {
+    error = "option " + argument.name + " needs a value, got an empty one";
+    return false;
+  }
   return true;
 }
 
@@ -62,6 +155,7 @@ EInstanceOption ParseInstanceOption(const std::string& arg, const std::string& v
       error = "--set expects NAME=VALUE, got '" + value + "'";
       return EInstanceOption::kBad;
     }
+    request.source = value;
     options.changes.push_back(request);
   }
   else if (arg == "--host")
@@ -93,20 +187,23 @@ int Failed(const std::string& message)
 
 bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& options, std::string& error)
 {
+  std::vector<std::string> names = InstanceOptionNames();
+  names.insert(names.end(), {"--automate", "--sidechain", "--outputs", "--block"});
   std::vector<std::string> positional;
   std::vector<IParamRequest> automation;
 
-  for (size_t i = 0; i < args.size(); ++i)
+  for (size_t i = 0; i < args.size();)
   {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0)
+    IArgument argument;
+    if (!TakeArgument(args, i, names, argument, error))
+      return false;
+    if (!argument.isOption)
     {
-      positional.push_back(arg);
+      positional.push_back(argument.value);
       continue;
     }
-    std::string value;
-    if (!TakeOptionValue(args, i, value, error))
-      return false;
+    const std::string& arg = argument.name;
+    const std::string& value = argument.value;
 
     const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
     if (shared == EInstanceOption::kBad)
@@ -123,6 +220,8 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
         error = "--automate expects SECONDS:NAME=VALUE with SECONDS >= 0, got '" + value + "'";
         return false;
       }
+      request.automated = true;
+      request.source = value;
       automation.push_back(request);
     }
     else if (arg == "--sidechain")
@@ -143,19 +242,21 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
         return false;
       }
     }
-    else
-    {
-      error =
-          "unknown option " + arg +
-          " (accepted: --set, --automate, --sidechain, --outputs, --block, --host, --state-in, --state-out, "
-          "--data-home, --bundle)";
-      return false;
-    }
   }
 
   if (positional.size() != 2)
   {
     error = "process expects IN and OUT, got " + std::to_string(positional.size()) + " file name(s)";
+    return false;
+  }
+  if (positional[0].empty())
+  {
+    error = "IN is empty: name a file to read, or - for the standard input";
+    return false;
+  }
+  if (positional[1].empty())
+  {
+    error = "OUT is empty: name the file to write";
     return false;
   }
   options.input = positional[0];

@@ -10,6 +10,8 @@ struct IParamRequest
   double seconds = 0.0;
   std::string name;
   std::string value;
+  bool automated = false; // given by --automate (at any time, 0 included)
+  std::string source;     // the option's value as given, for messages ("2:HF Mute=On")
 };
 
 // What process and editor both take: how the plug-in instance is set up.
@@ -40,13 +42,40 @@ bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& 
 // Splits "NAME=VALUE" at the last '=' (names hold no '=').
 bool SplitAssignment(const std::string& text, std::string& name, std::string& value);
 
-// The value of the option at args[i]: i moves on to it. False, with error set, when the option is
-// the last argument.
-bool TakeOptionValue(const std::vector<std::string>& args, size_t& i, std::string& value, std::string& error);
+// A number as the talvo command reads one: decimal, with an optional sign, an optional fraction
+// and an optional exponent ("-12", "+6", "0.5", ".5", "1e3"). No blanks, no hexadecimal ("0x100",
+// "0x1p9"), no "inf" or "nan": false for those, and for a value too large to hold.
+bool ParseDecimal(const std::string& text, double& value);
 
-// One of the options both commands take (--set, --host, --state-in, --state-out, --data-home,
-// --bundle): kTaken with its value stored in options, kBad with error set for a --set value that
-// is not NAME=VALUE, kOther for any other option.
+// The words that ask for the usage or the version, wherever they stand among the arguments.
+bool IsHelpOption(const std::string& arg);
+bool IsVersionOption(const std::string& arg);
+
+// The command's version, the project's ("2.7.7").
+std::string VersionText();
+
+// One argument of a command: a file name, or an option with its value. Any word that begins with
+// '-' and is not "-" alone (the standard input or output) is an option: "--name VALUE" or
+// "--name=VALUE".
+struct IArgument
+{
+  bool isOption = false;
+  std::string name;  // the option ("--set"); empty for a file name
+  std::string value; // the option's value, or the file name
+};
+
+// The argument at args[i]; i moves on past what it took. valued lists the options the command takes
+// (each takes a value). False, with error set, for an option not in the list or one whose value is
+// missing or empty.
+bool TakeArgument(const std::vector<std::string>& args, size_t& i, const std::vector<std::string>& valued,
+                  IArgument& argument, std::string& error);
+
+// The options both process and editor take (--set, --host, --state-in, --state-out, --data-home,
+// --bundle).
+std::vector<std::string> InstanceOptionNames();
+
+// One of the options both commands take: kTaken with its value stored in options, kBad with error
+// set for a --set value that is not NAME=VALUE, kOther for any other option.
 enum class EInstanceOption
 {
   kTaken,

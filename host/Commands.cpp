@@ -2,6 +2,7 @@
 
 #include "host/AudioFile.h"
 #include "host/CommandLine.h"
+#include "host/CrossoverLimit.h"
 #include "host/FileIdentity.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
@@ -242,6 +243,9 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
   }
   std::stable_sort(scheduled.begin(), scheduled.end(),
                    [](const IScheduledChange& a, const IScheduledChange& b) { return a.frame < b.frame; });
+  ICrossoverLimitNote crossoverLimit(host.Params(), input.SampleRate());
+  crossoverLimit.Observe(host);
+  host.SetChangeObserver([&] { crossoverLimit.Observe(host); });
 
   // A side chain the plug-in does not listen to is most likely a forgotten switch.
   const int enableSideChain = FindParamByName(host.Params(), "Enable side chain");
@@ -314,6 +318,9 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
                   std::to_string(sideChain.FramesRead()) + " < " + std::to_string(input.FramesRead()) +
                   " frames)");
+  Warn(LateChangesWarning(changes, input.SampleRate(), input.FramesRead()));
+  for (const std::string& line : crossoverLimit.Lines())
+    std::fprintf(stderr, "talvo: %s\n", line.c_str());
 
   // Everything is written first; the files replace the real ones only once all of them are.
   if (!writer.Finish(error))
@@ -383,7 +390,9 @@ std::string Usage()
          "  talvo demo [OUT]                 process a built-in demo signal (LF band soloed) to OUT\n"
          "                                   (default demo-out.wav); the signal goes next to it\n"
          "                                   (demo-in.wav)\n"
-         "  talvo --help                     this text\n";
+         "  talvo --help, -h                 this text (anywhere on the line)\n"
+         "  talvo --version                  the version\n"
+         "An option's value is the next word or follows '=' (--block 64, --block=64).\n";
 }
 
 int RunProcess(const std::vector<std::string>& args)
@@ -395,9 +404,27 @@ int RunProcess(const std::vector<std::string>& args)
   return Process(options, "");
 }
 
+// The file names of a command that takes no options; false, with error set, for any option.
+static bool FileNamesOnly(const std::vector<std::string>& args, std::vector<std::string>& names,
+                          std::string& error)
+{
+  for (size_t i = 0; i < args.size();)
+  {
+    IArgument argument;
+    if (!TakeArgument(args, i, {}, argument, error))
+      return false;
+    names.push_back(argument.value);
+  }
+  return true;
+}
+
 int RunParams(const std::vector<std::string>& args)
 {
-  if (!args.empty())
+  std::vector<std::string> names;
+  std::string error;
+  if (!FileNamesOnly(args, names, error))
+    return BadUse(error + " (talvo --help shows the usage)");
+  if (!names.empty())
     return BadUse("params takes no arguments");
   IHostSetup setup;
   IOfflineHost host(setup);
@@ -410,8 +437,14 @@ int RunParams(const std::vector<std::string>& args)
 
 int RunDemo(const std::vector<std::string>& args)
 {
-  if (args.size() > 1)
+  std::vector<std::string> names;
+  std::string error;
+  if (!FileNamesOnly(args, names, error))
+    return BadUse(error + " (talvo --help shows the usage)");
+  if (names.size() > 1)
     return BadUse("demo takes at most one file name");
+  if (!names.empty() && names[0].empty())
+    return BadUse("OUT is empty: name the file to write");
 
   // Four seconds of stereo noise with a 440 Hz tone, at 48 kHz, written as the file it is read
   // from, so that the demo can be run again by hand.
@@ -429,10 +462,9 @@ int RunDemo(const std::vector<std::string>& args)
   }
 
   IProcessOptions options;
-  options.output = args.empty() ? "demo-out.wav" : args[0];
+  options.output = names.empty() ? "demo-out.wav" : names[0];
   options.input = DemoInputPath(options.output);
-  options.changes.push_back({0.0, "LF Solo", "On"});
-  std::string error;
+  options.changes.push_back({0.0, "LF Solo", "On", false, "LF Solo=On"});
   if (IFileIdentity::Of(options.input).SameFileAs(IFileIdentity::Of(options.output)))
     return BadUse("the demo's input '" + options.input + "' and its output name the same file");
   if (!WriteWavFloat(options.input, demo, error))

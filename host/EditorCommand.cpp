@@ -221,9 +221,8 @@ private:
 
 bool ParseScale(const std::string& text, double& out)
 {
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v) || v < kMinEditorScale || v > kMaxEditorScale)
+  double v = 0.0;
+  if (!ParseDecimal(text, v) || v < kMinEditorScale || v > kMaxEditorScale)
     return false;
   out = v;
   return true;
@@ -303,6 +302,10 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
     return Failed(error);
   if (!pngFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
+  // As talvo process says where it wrote.
+  std::fprintf(stderr, "talvo: wrote %s\n", options.png.c_str());
+  if (!options.stateOut.empty())
+    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", options.stateOut.c_str());
   return 0;
 }
 
@@ -361,17 +364,20 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
 bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& options, std::string& error)
 {
   bool hasDo = false, hasDoFile = false;
-  for (size_t i = 0; i < args.size(); ++i)
+  std::vector<std::string> names = InstanceOptionNames();
+  names.insert(names.end(), {"--scale", "--png", "--do", "--do-file"});
+  for (size_t i = 0; i < args.size();)
   {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0)
+    IArgument argument;
+    if (!TakeArgument(args, i, names, argument, error))
+      return false;
+    if (!argument.isOption)
     {
-      error = "editor takes no file names, got '" + arg + "'";
+      error = "editor takes no file names, got '" + argument.value + "'";
       return false;
     }
-    std::string value;
-    if (!TakeOptionValue(args, i, value, error))
-      return false;
+    const std::string& arg = argument.name;
+    const std::string& value = argument.value;
     const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
     if (shared == EInstanceOption::kBad)
       return false;
@@ -396,14 +402,6 @@ bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& op
     {
       options.scriptFile = value;
       hasDoFile = true;
-    }
-    else
-    {
-      error =
-          "unknown option " + arg +
-          " (accepted: --state-in, --state-out, --set, --host, --data-home, --bundle, --scale, --png, --do, "
-          "--do-file)";
-      return false;
     }
   }
   if (hasDo && hasDoFile)

@@ -1,5 +1,7 @@
 #include "host/EditorScript.h"
 
+#include "host/CommandLine.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -32,11 +34,8 @@ std::vector<std::string> Words(const std::string& s)
 
 bool ParseNumber(const std::string& text, double limit, double& out)
 {
-  if (text.empty())
-    return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > limit)
+  double v = 0.0;
+  if (!ParseDecimal(text, v) || std::fabs(v) > limit)
     return false;
   out = v;
   return true;

@@ -294,6 +294,8 @@ bool IOfflineHost::RenderRange(long begin, long end, IAudioData& out, long outSt
         mError = "the plug-in failed its main-thread tick (status " + std::to_string(status) + ")";
         return false;
       }
+    if (!mEvents.empty() && mChangeObserver)
+      mChangeObserver();
   }
   mRunFrame = end;
   return true;

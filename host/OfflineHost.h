@@ -5,7 +5,9 @@
 #include "host/PluginBundle.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // How the offline host connects the plug-in: main and side-chain channels in, outputs out.
@@ -73,6 +75,9 @@ public:
   // frames of every output. False, with Error, when a render or a tick failed, or when a piece
   // follows one that was not a multiple of the block size.
   bool ProcessNext(const IAudioData& main, const IAudioData* sideChain, IAudioData& out);
+  // Called after each block that scheduled changes landed in (its ticks made), so that a caller
+  // may read what the plug-in made of them. None by default.
+  void SetChangeObserver(std::function<void()> observer) { mChangeObserver = std::move(observer); }
 
   // The instance's saved state, as the host stores it with a project.
   bool SaveState(std::vector<uint8_t>& state);
@@ -118,6 +123,7 @@ private:
   bool mRunEnded = false;
   std::vector<std::vector<float>> mBuffers;
   std::vector<TalvoParameterEvent> mEvents;
+  std::function<void()> mChangeObserver;
 
   // What the input callback reads from: the main and side-chain audio, whose first frame is
   // frame mSourceStart of the run.

@@ -1,5 +1,7 @@
 #include "host/ParamText.h"
 
+#include "host/CommandLine.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,15 +69,33 @@ bool ParseParamValue(const IHostParam& param, const std::string& text, double& v
     }
   }
 
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(v))
+  double v = 0.0;
+  if (!ParseDecimal(text, v))
   {
+    // A text or number with blanks around it is named without them.
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    const std::string trimmed =
+        first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    double number = 0.0;
+    bool isText = false;
+    for (const auto& entry : param.texts)
+      isText = isText || trimmed == entry.second;
     std::string nearMiss;
+    if (trimmed != text && !trimmed.empty() && (isText || ParseDecimal(trimmed, number)))
+      nearMiss = "; did you mean \"" + trimmed + "\"?";
     for (const auto& entry : param.texts)
       if (nearMiss.empty() && Loose(text) == Loose(entry.second))
         nearMiss = "; did you mean \"" + entry.second + "\"?";
     error = "\"" + text + "\" is not a value of \"" + param.name + "\"" + nearMiss +
+            " (accepted: " + AcceptedValues(param) + ")";
+    return false;
+  }
+  // An enumerated parameter's number is the index of one of its texts: 0.5 names none of them.
+  if (param.isEnum && v != std::floor(v))
+  {
+    error = text + " is not a value of \"" + param.name +
+            "\": its numbers are the whole-number indices of its texts" +
             " (accepted: " + AcceptedValues(param) + ")";
     return false;
   }

@@ -30,9 +30,10 @@ int FindParamByName(const std::vector<IHostParam>& params, const std::string& na
 // "XOver1 Freq"), for a "did you mean"; -1 when there is none.
 int FindParamNearName(const std::vector<IHostParam>& params, const std::string& name);
 
-// A number in the parameter's units, or one of its display texts (exactly). Returns false, with
-// the accepted values in error, when the text is neither or the number is outside the range; a
-// text that misses a display text only by case or a trailing period is named in the error.
+// A decimal number in the parameter's units (for an enumerated parameter a whole number, the index
+// of a text), or one of its display texts (exactly). Returns false, with the accepted values in
+// error, when the text is neither or the number is outside the range; a text that misses a display
+// text only by case, a trailing period or blanks around it is named in the error.
 bool ParseParamValue(const IHostParam& param, const std::string& text, double& value, std::string& error);
 
 // One line describing a parameter: index, name, type, range and step, default, unit, display

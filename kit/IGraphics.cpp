@@ -6,9 +6,11 @@
 #include "kit/IPlugEditorDelegate.h"
 #include "kit/WDLString.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -406,8 +408,14 @@ bool IGraphics::PlatformOpenURL(const char* url)
   std::string address = url;
   char* argv[] = {opener, address.data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0)
+  if (const int error = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ); error != 0)
+  {
+    // Nothing else would tell the person why the click opened nothing: one line on standard error.
+    std::fprintf(stderr, "OpenURL: cannot open %s: %s%s\n", url,
+                 error == ENOENT ? "xdg-open is not installed (Debian's xdg-utils has it)" : "xdg-open: ",
+                 error == ENOENT ? "" : std::strerror(error));
     return false;
+  }
   std::lock_guard<std::mutex> lock(gOpenerMutex);
   gOpeners.push_back(pid);
   return true;

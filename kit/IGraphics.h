@@ -170,7 +170,8 @@ public:
   // Modal: returns when the user has closed it (headless: at once).
   EMsgBoxResult ShowMessageBox(const char* text, const char* caption, EMessageBoxType type = kMB_OK,
                                std::function<void(EMsgBoxResult)> completion = nullptr);
-  // A web address, file or folder, opened with the desktop's opener; whether it could be started.
+  // A web address, file or folder, opened with the desktop's opener; whether it could be started
+  // (when it could not, one line on standard error says why).
   bool OpenURL(const char* url);
   // No control holds the mouse any more.
   void ReleaseMouseCapture();

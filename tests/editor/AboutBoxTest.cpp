@@ -176,6 +176,7 @@ TEST(UpdateCheck, TheProductNameLosesAFinalNogpu)
 TEST(UpdateCheck, TheAddressOnTheMakersServerAndTheMouseReleased)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   // The menu button holds the mouse between its down and up.
   rig.ui->OnMouseDown(rig.menu->GetRECT().MW(), rig.menu->GetRECT().MH(), iplug::IMouseMod(true, false));
   ASSERT_EQ(rig.ui->GetCapturedControl(), rig.menu);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -189,35 +188,24 @@ TEST(EditorBranches, OpenAndCloseBuildANewContextEachTime)
 TEST(EditorBranches, AHostThreadChangeReachesTheControlsAtTheNextTickOfARealTimer)
 {
   EditorRig rig;
-  std::atomic<bool> sent{false};
-  std::thread hostThread;
-  bool shownAtTheFirstTickAfter = false;
+  // The timer runs at its real period; the host's change is made on its own thread between two
+  // ticks, and the test goes on once that thread has finished (the event), not after a time.
   auto next = std::chrono::steady_clock::now();
-  for (int tick = 0; tick < 50; ++tick)
+  const auto tick = [&]
   {
     next += std::chrono::milliseconds(kIdleTimerMs);
     std::this_thread::sleep_until(next);
-    const bool sentBefore = sent.load();
     rig.plug.OnTimerTick();
-    if (tick == 2)
-      hostThread = std::thread(
-          [&]
-          {
-            rig.plug.GetParam(kLFSolo)->Set(1.0);
-            rig.plug.SendParameterValueFromAPI(kLFSolo, 1.0, false);
-            rig.plug.OnParamChange(kLFSolo, kSourceHost, -1);
-            sent = true;
-          });
-    if (sentBefore)
-    {
-      shownAtTheFirstTickAfter = rig.Shown(kLFSolo) == 1.0;
-      break;
-    }
+  };
+  for (int i = 0; i < 3; ++i)
+  {
+    tick();
     EXPECT_EQ(rig.Shown(kLFSolo), 0.0) << "not before the change";
   }
-  if (hostThread.joinable())
-    hostThread.join();
-  EXPECT_TRUE(shownAtTheFirstTickAfter);
+  talvo_test::HostSetsOnItsThread(rig.plug, kLFSolo, 1.0);
+  EXPECT_EQ(rig.Shown(kLFSolo), 0.0) << "not from the host's thread";
+  tick();
+  EXPECT_EQ(rig.Shown(kLFSolo), 1.0) << "at the first tick after the change";
   EXPECT_EQ(rig.Gains(), (std::vector<double>{1, 0, 0, 0, 0}));
 }
 

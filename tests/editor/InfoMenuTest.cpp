@@ -138,6 +138,7 @@ TEST(InfoMenu, TheLayoutsButtonOpensTheTwentyEntriesWithTheirSubmenus)
 TEST(InfoMenu, CheckMarksShowTheValuesAtTheMomentOfTheClick)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   rig.ClickMenuButton();
   rig.Popup()->Dismiss();
   // Changed while the menu was closed: the next click builds from the new values.
@@ -154,6 +155,7 @@ TEST(InfoMenu, CheckMarksShowTheValuesAtTheMomentOfTheClick)
 TEST(InfoMenu, OpeningItManyTimesKeepsTheSameEntriesAndLists)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   for (int i = 0; i < 50; ++i)
   {
     rig.ClickMenuButton();
@@ -232,6 +234,7 @@ TEST(InfoMenu, TheManualChangelogAndDataFolderItemsOpenTheirPlaces)
 TEST(InfoMenu, TooltipsTogglesItsParameterAsAUserEdit)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   ASSERT_TRUE(rig.ui->TooltipsEnabled());
   rig.ClickMenuButton();
   rig.Clear();
@@ -305,6 +308,7 @@ TEST(InfoMenu, EveryFixedScaleEntrySendsTheBaseTagEvenTheCurrentOne)
 TEST(InfoMenu, TheTitleAndADismissalOnlyRedrawTheButton)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   for (bool dismiss : {false, true})
   {
     SCOPED_TRACE(dismiss);
@@ -327,6 +331,7 @@ TEST(InfoMenu, TheTitleAndADismissalOnlyRedrawTheButton)
 TEST(InfoMenu, AnyButtonOpensTheMenu)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   rig.ClickMenuButton(iplug::IMouseMod(false, true, true, true, true));
   EXPECT_TRUE(rig.MenuShown());
   EXPECT_EQ(rig.menu->mMenu.NItems(), 20);
@@ -472,6 +477,7 @@ TEST(InfoMenu, ANegativeAboutTagShowsTheItemButSendsNothing)
 TEST(InfoMenu, TheButtonShowsItsSecondFrameWhileTheMouseIsOverIt)
 {
   PlugEditorRig rig;
+  ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   const iplug::IRECT r = rig.menu->GetRECT();
   EXPECT_EQ(r.L, 34.0f);
   EXPECT_EQ(r.T, 95.0f);

@@ -79,7 +79,7 @@ TEST_F(EditorCommand, APictureOfTheEditorAtScaleOneAndTwo)
     const std::string png = "editor" + std::to_string(scale) + ".png";
     const CommandResult r = Run("editor --png '" + Path(png) + "' --scale " + std::to_string(scale));
     ASSERT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.errors, "talvo: wrote " + Path(png) + "\n") << "where it wrote, and nothing else";
     const Picture p = Load(Path(png));
     EXPECT_EQ(p.w, 548 * scale);
     EXPECT_EQ(p.h, 520 * scale);

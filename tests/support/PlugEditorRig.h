@@ -87,6 +87,8 @@ public:
   // A click on the plug-in menu button, as the pointer makes it (over, down, up).
   void ClickMenuButton(const iplug::IMouseMod& mod = iplug::IMouseMod(true, false))
   {
+    // A layout without the button fails the test here instead of crashing it.
+    ASSERT_NE(menu, nullptr) << "the layout attached no plug-in menu button";
     const iplug::IRECT r = menu->GetRECT();
     ui->OnMouseOver(r.MW(), r.MH(), iplug::IMouseMod());
     ui->OnMouseDown(r.MW(), r.MH(), mod);
@@ -127,5 +129,5 @@ public:
   PlugEditorTALVO plug;
   HostRecorder host;
   iplug::IGraphicsLinux* ui = nullptr;
-  IBInfoMenuQM* menu = nullptr;
+  IBInfoMenuQM* menu = nullptr; // null when the editor has no plug-in menu button: assert before use
 };

@@ -1,21 +1,21 @@
 #pragma once
 
 // A display server of the test program's own: Xvfb on a free display (it picks one with
-// -displayfd), started at the first use, $DISPLAY pointed at it, ended with the program.
+// -displayfd), started at the first use, $DISPLAY pointed at it, ended with the program however
+// the program ends.
 //
 //   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
+
+#include "tests/support/TiedChild.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace talvo_test
 {
@@ -31,17 +31,8 @@ public:
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
                                      "0",    "1280x1100x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
-      mPid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    // Ended with the program however the program ends (tests/support/TiedChild.h).
+    mPid = SpawnTied(args, "/dev/null", fds[0]);
     close(fds[1]);
     // The server writes its display number once it accepts connections.
     std::string number;

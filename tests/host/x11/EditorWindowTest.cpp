@@ -5,6 +5,7 @@
 #include "host/OfflineHost.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
+#include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace iplug;
@@ -144,24 +146,24 @@ struct Person
   Display* dpy;
 };
 
-// talvo editor started with args, its standard error to a file.
+// talvo editor started with args, its standard error to a file; variables ("NAME=VALUE") replace
+// those of this process's environment of the same name.
 class Command
 {
 public:
-  explicit Command(const std::vector<std::string>& args, const std::string& errors)
+  explicit Command(const std::vector<std::string>& args, const std::string& errors,
+                   const std::vector<std::string>& variables = {})
   {
     std::vector<std::string> all = {TALVO_EXECUTABLE, "editor"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&mPid, TALVO_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0)
-      mPid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    // With variables, through env(1), which sets them and becomes the editor.
+    if (!variables.empty())
+    {
+      all.insert(all.begin(), variables.begin(), variables.end());
+      all.insert(all.begin(), "env");
+    }
+    // Tied to the test: a crashed test leaves no editor behind (tests/support/TiedChild.h).
+    mPid = talvo_test::SpawnTied(all, errors);
   }
   ~Command()
   {
@@ -306,5 +308,37 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+  talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const IRECT tooltips = ItemBounds({"Tooltips"});
+  const IRECT changelog = ItemBounds({"Changelog ..."});
+  // A PATH that holds no program at all: xdg-open is not to be found.
+  ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0755), 0);
+  Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt", {"PATH=" + dir + "/bin"});
+  ASSERT_TRUE(talvo.Started());
+  Person person;
+  const Window win = person.FindEditor();
+  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
+  const uint32_t background = person.Pixel(win, tooltips.MW(), tooltips.MH());
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) != background; }))
+      << "the menu is shown";
+  person.Click(win, changelog.MW(), changelog.MH());
+  const std::string said =
+      "OpenURL: cannot open https://quillmarsh.example/products/TALVO#Changelog: xdg-open "
+      "is not installed (Debian's xdg-utils has it)\n";
+  EXPECT_TRUE(WaitFor([&] { return ReadText(dir + "/errors.txt") == said; }))
+      << ReadText(dir + "/errors.txt");
+  // The editor goes on: the menu closed, and the window closes as ever.
+  EXPECT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
+  person.Close(win);
+  EXPECT_EQ(talvo.Wait(8000), 0);
+  EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
   talvo_test::RemoveFolder(dir);
 }
