@@ -109,6 +109,8 @@ struct ILaneState;
 // a sub-block's control values first, then both banks in vector lanes (a wavefront across the
 // cascaded sections), then the mix. The block path gives the reference's every output and state bit
 // for bit; it is used where this processor has its kernels, the reference everywhere else.
+// Between blocks the block path keeps the banks' state in its lanes (LaneState.h): the bank objects
+// are brought up to date when something reads or changes them, through the calls below.
 //
 // Threads. The parameter copies are single atomic values, written at any time with one store (and
 // a count of the change) and read by the engine every frame, so a change takes effect at the next
