@@ -5,8 +5,8 @@
 //
 //   BM_ProcessBlock/slope48, /slope24, /multichannel   steady crossovers, one band muted
 //   BM_ProcessBlockGlide/slope48                       all four crossovers gliding all the time
-//   BM_ProcessBlockSize/slope48/N                      steady, as BM_ProcessBlock/slope48, in host
-//                                                      blocks of N frames (32 to 4096)
+//   BM_ProcessBlockSize/slope48/N, /slope24/N          steady, as BM_ProcessBlock/slope48 and /slope24,
+//                                                      in host blocks of N frames (32 to 4096)
 //
 // Each runs on the instruction set the engine chooses, and again forced to each one with its name
 // added (/avx512, /avx2; /plain is the per-sample reference). A set the machine lacks is skipped.
@@ -78,14 +78,14 @@ void BM_ProcessBlock(benchmark::State& state, int slope, int mode, int isa)
   CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kFrames, 32 * 2 * (slope + 1));
 }
 
-// BM_ProcessBlock/slope48 in host blocks of blockSize frames: what a block's fixed costs weigh at
+// BM_ProcessBlock/slope48 or /slope24 in host blocks of blockSize frames: what a block's fixed costs weigh at
 // the short blocks of live monitoring.
-void BM_ProcessBlockSize(benchmark::State& state, int blockSize, int isa)
+void BM_ProcessBlockSize(benchmark::State& state, int slope, int blockSize, int isa)
 {
   Rig rig(2, blockSize);
   if (!Select(state, rig, isa))
     return;
-  rig.plug->mFilterSlope.store(kSlope48dBOct, std::memory_order_relaxed);
+  rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
   // Past the fade-in and the first redesign: 0.5 s of audio.
   for (int i = 0; i < 24000 / blockSize + 1; ++i)
     rig.Run();
@@ -96,7 +96,7 @@ void BM_ProcessBlockSize(benchmark::State& state, int blockSize, int isa)
   state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
   state.counters["ns_per_frame"] =
       benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  CountCyclesPerSection(state, frames, 32 * 2 * (kSlope48dBOct + 1));
+  CountCyclesPerSection(state, frames, 32 * 2 * (slope + 1));
 }
 
 // All four crossover frequencies glide the whole time: every block heads for the other end of a
@@ -152,11 +152,14 @@ struct IRegister
                                    kSlope48dBOct, kProcessingMultiChannel, i.isa);
     }
     for (const auto& i : isas)
-      for (int n : {32, 64, 128, 256, 512, 1024, 4096})
-      {
-        const std::string name = "BM_ProcessBlockSize/slope48/" + std::to_string(n) + i.suffix;
-        benchmark::RegisterBenchmark(name.c_str(), BM_ProcessBlockSize, n, i.isa);
-      }
+      for (int slope : {kSlope48dBOct, kSlope24dBOct})
+        for (int n : {32, 64, 128, 256, 512, 1024, 4096})
+        {
+          const std::string name = std::string("BM_ProcessBlockSize/") +
+                                   (slope == kSlope48dBOct ? "slope48/" : "slope24/") + std::to_string(n) +
+                                   i.suffix;
+          benchmark::RegisterBenchmark(name.c_str(), BM_ProcessBlockSize, slope, n, i.isa);
+        }
   }
 } gRegister;
 } // namespace
