@@ -37,7 +37,7 @@
 constexpr int kKernelLanes = 32;
 constexpr int kKernelMaxSections = 4; // kSlope48dBOct: four sections per filter
 constexpr int kKernelMaxPairs = kKernelMaxSections / 2;
-constexpr int kKernelSubBlock = 64;                  // frames of a sub-block with a steady design
+constexpr int kKernelSubBlock = 256;                 // frames of a sub-block with a steady design
 constexpr int kKernelGlideBlock = 16;                // frames of a sub-block with per-frame designs
 constexpr int kKernelBandValues = 12;                // per frame: DL, DR, E (A4's LP and HP before their sum)
 constexpr int kKernelGlideSlots = kKernelGlideBlock; // one design per frame
