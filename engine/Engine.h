@@ -192,7 +192,7 @@ public:
   void SyncBanks() noexcept;
 
   // [audio-thread] Engine lock held: one block (nFrames <= 0 runs no frame). The block path where
-  // it is selected and the block is long enough to gain from it, the reference otherwise.
+  // it is selected and the banks' design is one its kernels run, the reference otherwise.
   // No allocation, no system calls.
   void ProcessEngineBlock(double** inputs, double** outputs, int nFrames,
                           const IEngineBlockInfo& info) noexcept;
