@@ -168,6 +168,19 @@ void KernelLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR)
   finiteR = sum[1] == 0.0;
 }
 
+void KernelRunLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR)
+{
+  double probe[kKernelLanes] = {};
+  for (int k = 0; k < kKernelMaxSections; ++k)
+    for (int lane = 0; lane < kKernelLanes; ++lane)
+      probe[lane] += state.y1[k][lane] * 0.0;
+  double sum[2] = {};
+  for (int lane = 0; lane < kKernelLanes; ++lane)
+    sum[kLanes[lane].bank == kLeft ? 0 : 1] += probe[lane];
+  finiteL = sum[0] == 0.0;
+  finiteR = sum[1] == 0.0;
+}
+
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs)
 {
   const IGlideSlot& s = slots[frame];

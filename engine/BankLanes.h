@@ -30,6 +30,12 @@ bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
 // the state is stored back, after blocks that only the kernels ran, when every state value was
 // finite before them (the engine leaves no block otherwise).
 void KernelLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR);
+// The same answer from the last outputs (y1) alone, for lanes whose state was finite before a run:
+// a step computes y1 from every value of the state it leaves (x1 as b0·x, x2 as the old x1, y2 as
+// the old y1) and a product or a sum with a value that is not finite is not finite (0 · ∞ is NaN),
+// so a section that ran has finite state exactly when its y1 is finite, and one that did not run
+// kept its finite state.
+void KernelRunLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR);
 
 // The coefficients a gliding design left in the slot of frame (0..kKernelGlideBlock − 1), for
 // sections 0..nSections − 1, in the steady arrays' form.

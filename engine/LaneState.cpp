@@ -11,6 +11,13 @@ bool ILaneState::Take(const ICrossoverBank& bankL, const ICrossoverBank& bankR)
   if (!KernelCanRun(bankL, bankR))
     return false;
   LoadKernelState(bankL, bankR, state);
+  // Blocks end with finite banks; a bank changed in place since may not be. The lanes' own check
+  // after each block (Finite) counts on finite state at the start, so such a block goes through
+  // the reference, which clears the bank at its end.
+  bool finiteL, finiteR;
+  KernelLanesFinite(state, finiteL, finiteR);
+  if (!finiteL || !finiteR)
+    return false;
   LoadKernelCoeffs(bankL, bankR, coeffs);
   mCoeffsValid = kKernelMaxSections;
   mSlotCoeffs = -1;
@@ -63,5 +70,5 @@ void ILaneState::ApplyPendingDesign(ICrossoverBank& bankL, ICrossoverBank& bankR
 
 void ILaneState::Finite(bool& finiteL, bool& finiteR) const
 {
-  KernelLanesFinite(state, finiteL, finiteR);
+  KernelRunLanesFinite(state, finiteL, finiteR);
 }

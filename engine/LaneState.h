@@ -40,7 +40,8 @@ struct alignas(64) ILaneState
   double mLastBandR[kNumBands] = {};
 
   // Makes the lanes current, from the banks when they are not; returns whether the kernels can run
-  // the banks' design (when they cannot, the lanes are left not current).
+  // the banks as they are (their design, and finite state; when they cannot, the lanes are left
+  // not current).
   bool Take(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
   // The bank objects brought up to date: lane state, pending design, last band outputs. The lanes
   // stay current.
@@ -58,6 +59,6 @@ struct alignas(64) ILaneState
   // The banks take the pending design as the reference gives it: bank L designed, bank R copying.
   void ApplyPendingDesign(ICrossoverBank& bankL, ICrossoverBank& bankR);
   // Whether the lane state of each bank is finite: what ICrossoverBank::HasFiniteState finds after
-  // blocks that only the kernels ran, when every state value was finite before them.
+  // blocks that only the kernels ran (each of which started with finite state).
   void Finite(bool& finiteL, bool& finiteR) const;
 };

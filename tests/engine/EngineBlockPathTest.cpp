@@ -654,13 +654,20 @@ TEST(EngineBlockPath, LanesCarriedAcrossShortBlocksMatchTheReferenceThroughEvery
       }
       case 6:
       {
-        // A bank changed in place, on both engines alike.
-        const int lane = static_cast<int>(rng() % 16);
-        const double v = std::uniform_real_distribution<double>(-0.5, 0.5)(rng);
+        // A bank changed in place, on both engines alike; now and then to a value that is not
+        // finite, also in a section the slope in use does not run.
+        const int which = static_cast<int>(rng() % 64);
+        const double odd[3] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+        const double v =
+            rng() % 4 == 0 ? odd[rng() % 3] : std::uniform_real_distribution<double>(-0.5, 0.5)(rng);
         for (IEngineRig* r : {&fast, &ref})
         {
-          ICrossoverBank& bank = lane % 2 ? r->engine->ChangeBankR() : r->engine->ChangeBankL();
-          bank.mSplit[lane % 4].mLowPass.mSections[lane % 4].mY1 = v;
+          ICrossoverBank& bank = which % 2 ? r->engine->ChangeBankR() : r->engine->ChangeBankL();
+          IBiquad& section = bank.mSplit[(which / 2) % 4].mLowPass.mSections[(which / 8) % 4];
+          double* const values[4] = {&section.mX1, &section.mX2, &section.mY1, &section.mY2};
+          *values[(which / 32 + which) % 4] = v;
         }
         break;
       }
