@@ -1,10 +1,12 @@
 // The editor's cost as the person feels it: opening it (make the context, lay it out, draw it all
-// once), a full redraw at each scale, and one crossover knob turned one frame and redrawn. At 60
-// frames per second a frame has 16.7 ms; a full redraw at scale 3 should stay within 8 ms and one
-// knob within 0.3 ms.
+// once), a full redraw at each scale, one crossover knob turned one frame and redrawn, and the open
+// plug-in menu redrawn (twelve lines of text over the editor) at each scale. At 60 frames per
+// second a frame has 16.7 ms; a full redraw at scale 3 should stay within 8 ms and one knob within
+// 0.3 ms.
 
 #include "core/TALVO.h"
 #include "kit/IGraphicsLinux.h"
+#include "kit/IGraphicsOverlays.h"
 // Instances made here use a private data folder, never the user's.
 #include "tests/support/TestDataHome.h"
 
@@ -91,6 +93,39 @@ void BM_EditorRedrawKnob(benchmark::State& state)
   }
   plug.CloseEditor();
 }
+
+// The plug-in menu open, its panel redrawn: mostly text, at the scale of the argument in percent.
+void BM_EditorRedrawMenu(benchmark::State& state)
+{
+  BenchTALVO plug;
+  plug.mGUIScale = static_cast<double>(state.range(0)) / 100.0;
+  iplug::IGraphics* ui = plug.OpenEditor(0);
+  iplug::IControl* button = ui->GetControlWithTag(kCtrlTagInfoMenu);
+  iplug::IPopupMenuControl* menu = ui->GetPopupMenuControl();
+  if (!button || !menu)
+  {
+    state.SkipWithError("the layout has no plug-in menu");
+    plug.CloseEditor();
+    return;
+  }
+  const iplug::IRECT r = button->GetRECT();
+  ui->OnMouseDown(r.MW(), r.MH(), iplug::IMouseMod(true, false));
+  ui->OnMouseUp(r.MW(), r.MH(), iplug::IMouseMod(true, false));
+  if (!menu->IsShown())
+  {
+    state.SkipWithError("the plug-in menu did not open");
+    plug.CloseEditor();
+    return;
+  }
+  ui->Draw();
+  for (auto _ : state)
+  {
+    menu->SetDirty(false);
+    benchmark::DoNotOptimize(ui->Draw());
+  }
+  menu->Dismiss();
+  plug.CloseEditor();
+}
 } // namespace
 
 BENCHMARK(BM_EditorOpen)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -101,3 +136,9 @@ BENCHMARK(BM_EditorRedrawFull)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorRedrawKnob)->Name("BM_EditorRedraw/knob")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorRedrawMenu)
+    ->Name("BM_EditorRedraw/menu")
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond);

@@ -68,11 +68,19 @@ int IXMLParameters::ReadParamsXML(iplug::IPluginBase* plug, const iplug::IStateC
   // Renamed before the values are examined: a failure below leaves slot 0 with the new name.
   if (iplug::IPreset* slot = plug->GetPreset(0))
     slot->SetName(presetName.c_str());
-  if (!preset_document::ReadParams(preset, *plug,
-                                   [plug](int idx, double value) { plug->GetParam(idx)->Set(value); }))
-    return 0;
+  bool anySet = false;
+  const bool read = preset_document::ReadParams(preset, *plug,
+                                                [plug, &anySet](int idx, double value)
+                                                {
+                                                  plug->GetParam(idx)->Set(value);
+                                                  anySet = true;
+                                                });
   doc.Clear();
 
-  plug->OnParamReset(iplug::kSourcePresetRecall);
-  return static_cast<int>(end);
+  // A document refused part way keeps the values set before the element that stopped it, so the
+  // handler still hears of every parameter: what the plug-in plays and shows follows what its
+  // parameters hold, and the crossovers are put in order.
+  if (read || anySet)
+    plug->OnParamReset(iplug::kSourcePresetRecall);
+  return read ? static_cast<int>(end) : 0;
 }

@@ -23,9 +23,9 @@ public:
   // damaged text, one nested more than 64 elements deep, or a length that runs past the chunk
   // gives 0 with nothing changed. Once the header passes, preset slot 0 takes the document's
   // preset name as UTF-8 (bytes of no UTF-8 sequence read as Latin-1), cut to at most 255 bytes
-  // between two characters; the
-  // values then go through IParam::Set, and a bad element among them gives 0 with the values set
-  // before it kept. When every value is read, OnParamReset (kSourcePresetRecall) runs and the
-  // result is pos + 4 + L.
+  // between two characters; the values then go through IParam::Set, and a bad element among them
+  // gives 0 with the values set before it kept. When any value was set, OnParamReset
+  // (kSourcePresetRecall) runs, also after such a failure; when every value is read, the result
+  // is pos + 4 + L.
   static int ReadParamsXML(iplug::IPluginBase* plug, const iplug::IStateChunk& chunk, int pos);
 };

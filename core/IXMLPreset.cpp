@@ -2,12 +2,14 @@
 
 #include "core/PresetDocument.h"
 #include "core/XmlText.h"
+#include "kit/AUInterface.h"
 #include "kit/PendingFile.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 namespace
@@ -30,16 +32,25 @@ struct FileCloser
 // sequences, so any name byte survives as it was written. The file is read into memory and its
 // line ends made line feeds (CR LF and a lone CR alike), as the library's own file load does; the
 // library's file load is not used because it leaks its buffer when an allocation fails inside.
+// A file larger than any state is refused as a damaged one is: one whose size says so before any
+// byte is read, and one that turns out larger as it is read (a file that grows, or no regular file).
 bool LoadDocument(const WDL_String& path, TiXmlDocument& doc)
 {
   std::unique_ptr<FILE, FileCloser> file(std::fopen(path.Get(), "rb"));
   if (!file)
     return false;
+  struct stat info;
+  if (fstat(fileno(file.get()), &info) != 0 || info.st_size > kTalvoMaxStateFileBytes)
+    return false;
   std::string text;
   char buffer[4096];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+  {
     text.append(buffer, n);
+    if (text.size() > static_cast<size_t>(kTalvoMaxStateFileBytes))
+      return false;
+  }
   if (std::ferror(file.get()))
     return false;
   file.reset();
@@ -91,9 +102,25 @@ bool IXMLPreset::LoadPresetFile(iplug::IPlugAU* plug, const WDL_String& path, WD
     if (!preset)
       return false;
     presetName.Set(name.c_str());
+    bool anySet = false;
     if (!preset_document::ReadParams(preset, *plug,
-                                     [plug](int idx, double value) { plug->GetParam(idx)->Set(value); }))
+                                     [plug, &anySet](int idx, double value)
+                                     {
+                                       plug->GetParam(idx)->Set(value);
+                                       anySet = true;
+                                     }))
+    {
+      // The values set before the element that stopped the reading stay set. After start-up the
+      // handler and the host hear of them, as a saved state refused part way is passed on; at
+      // start-up the kit's reset pass at initialisation brings the copies in line, as after a
+      // whole load.
+      if (anySet && !atStartup)
+      {
+        plug->OnParamReset(iplug::kSourcePresetRecall);
+        plug->InformHostOfPresetChange();
+      }
       return false;
+    }
   }
 
   plug->ModifyCurrentPreset(name.c_str());

@@ -24,11 +24,13 @@ public:
   // [main-thread] Or the constructing thread. Reads a preset file and sets the parameters (stepped and
   // clamped by IParam::Set). A file of another maker or plug-in, or one that breaks the reading rules before
   // its values, changes nothing and gives false; a bad element among the values stops the reading with false,
-  // and the values set before it stay set. A file nested more than 64 elements deep is refused before it is
-  // parsed. presetName gets the file's preset name, as UTF-8, once the header passes. On success the current
-  // preset slot is serialised again under that name (renamed only when the name is not empty). atStartup
-  // false also restores that slot, serialises it once more and tells the host that the preset changed;
-  // neither the host nor the plug-in's change handler hears of a start-up load.
+  // and the values set before it stay set (with atStartup false the handler then hears of every parameter
+  // with kSourcePresetRecall and the host that the preset changed). A file larger than
+  // kTalvoMaxStateFileBytes is refused without being read, and one nested more than 64 elements deep before
+  // it is parsed. presetName gets the file's preset name, as UTF-8, once the header passes. On success the
+  // current preset slot is serialised again under that name (renamed only when the name is not empty).
+  // atStartup false also restores that slot, serialises it once more and tells the host that the preset
+  // changed; neither the host nor the plug-in's change handler hears of a start-up load.
   static bool LoadPresetFile(iplug::IPlugAU* plug, const WDL_String& path, WDL_String& presetName,
                              bool atStartup);
   // [host-thread: open] LoadPresetFile at start-up from folder + "/default.qps".

@@ -1,6 +1,9 @@
 #include "core/TALVO.h"
 
+#include "core/CrossoverOrder.h"
 #include "kit/IGraphics.h"
+
+#include <algorithm>
 
 using namespace iplug;
 
@@ -89,7 +92,7 @@ void TALVO::OnParamChange(int paramIdx, EParamChangeSource source, int)
   case kXOver2Freq:
   case kXOver3Freq:
   case kXOver4Freq:
-    ChangeCrossover(paramIdx);
+    ChangeCrossover(paramIdx, source);
     break;
   case kFilterSlope:
     Store(mFilterSlope, intValue);
@@ -228,27 +231,48 @@ double TALVO::GetFixedGUIScale(int index) const
 }
 
 // The four frequencies stay ascending and at least 1 Hz apart. The neighbours' parameter values
-// are read, not their copies, so during a recall (every value set before the first call) a set
-// out of order is put right from f1 upward.
-void TALVO::ChangeCrossover(int paramIdx)
+// are read, not their copies.
+//
+// A single change (host, editor) moves one crossover between neighbours that are in order. A pass
+// over every parameter (the kit's reset at initialisation, a recall) comes after all values were
+// set and visits f1 to f4 once each, in that order, so it puts a set of any values in order from
+// f1 upward: each crossover is held above the one below it, which the pass has already put right,
+// even when its value equals its copy, and low enough to leave 1 Hz below the maximum for each
+// crossover above it.
+void TALVO::ChangeCrossover(int paramIdx, EParamChangeSource source)
 {
   const int k = paramIdx - kXOver1Freq;
-  double v = GetParam(paramIdx)->Value();
-  if (v == mXOverFreq[k].load(std::memory_order_relaxed))
+  const bool pass = source == kSourceReset || source == kSourcePresetRecall;
+  const IParam* param = GetParam(paramIdx);
+  double v = param->Value();
+
+  const double min = GetParam(kXOver1Freq)->GetMin();
+  const double max = GetParam(kXOver4Freq)->GetMax();
+  double lower = k == 0 ? min : GetParam(paramIdx - 1)->Value() + 1.0;
+  double upper = k == kNumXOvers - 1 ? max : GetParam(paramIdx + 1)->Value() - 1.0;
+  if (pass)
+  {
+    const double ceiling = max - static_cast<double>(kNumXOvers - 1 - k);
+    lower = std::min(lower, ceiling);
+    upper = std::min(upper, ceiling);
+  }
+
+  // An unchanged value stays, unless a pass finds it below the crossover it has just put right. That
+  // one's copy holds exactly where the pass put it; its parameter may sit a rounding error away
+  // (the write-back's round trip), which is no reason to move this one.
+  if (v == mXOverFreq[k].load(std::memory_order_relaxed) &&
+      !(pass && k > 0 && v < mXOverFreq[k - 1].load(std::memory_order_relaxed) + 1.0))
     return;
   Store(mXOverFreq[k], v);
-
-  const double lower = k == 0 ? GetParam(kXOver1Freq)->GetMin() : GetParam(paramIdx - 1)->Value() + 1.0;
-  const double upper =
-      k == kNumXOvers - 1 ? GetParam(kXOver4Freq)->GetMax() : GetParam(paramIdx + 1)->Value() - 1.0;
-  // The lower limit wins when the two cross.
-  if (v < lower)
-    v = lower;
-  else if (v > upper)
-    v = upper;
-
+  v = HoldBetweenNeighbours(v, lower, upper);
   Store(mXOverFreq[k], v);
-  SetParamValueFromPlugin(paramIdx, false, v);
+
+  // The write-back goes through the normalised form, whose round trip may land a hair off v. A
+  // parameter that already holds what the write would leave (an editor control sends the
+  // normalised form of its limit, a host sends back the value it was told) is not written again.
+  const double written = param->Constrain(param->FromNormalized(param->ToNormalizedForm(v)));
+  if (param->Value() != written)
+    SetParamValueFromPlugin(paramIdx, false, v);
 
   // Pro Tools renders without glide; elsewhere the crossover smoothers glide to the new copy and
   // redesign the banks as they go.

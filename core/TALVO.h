@@ -366,7 +366,7 @@ private:
   void BuildPresetChunk(iplug::IPreset* preset, std::vector<double>& values);
 
   // Handler steps (ParamChange.cpp).
-  void ChangeCrossover(int paramIdx);
+  void ChangeCrossover(int paramIdx, iplug::EParamChangeSource source);
   void ChangeBandSwitch(int paramIdx);
   void RedesignBanks();
   void RestartDimRamp();

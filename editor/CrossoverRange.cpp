@@ -1,5 +1,6 @@
 #include "editor/CrossoverRange.h"
 
+#include "core/CrossoverOrder.h"
 #include "editor/ControlValues.h"
 
 #include <algorithm>
@@ -35,14 +36,17 @@ double LimitToNeighbours(const IEditorDelegate& delegate, double normalized, int
   const IParam* upper = upperIdx == -1 ? nullptr : delegate.GetParam(upperIdx);
   const double lo = lower ? lower->Value() + minGap : min;
   const double hi = upper ? upper->Value() - minGap : max;
-  v = std::min(hi, std::max(lo, v));
+  v = HoldBetweenNeighbours(v, lo, hi);
   v = std::clamp(ToStep(*own, v), min, max);
 
   double result = Clamp01(own->ToNormalized(v));
+  // Crossed limits give lo's normalised form as it stands: the plug-in's handler puts the value on
+  // lo too and writes back that same normalised form, so the parameter already holds it.
+  if (lo > hi)
+    return result;
   // What the plug-in stores for result is FromNormalized(result): keep that inside lo..hi.
-  if (lo <= hi)
-    for (int i = 0; i < kMaxNudges && result < 1.0 && own->FromNormalized(result) < lo; ++i)
-      result = std::nextafter(result, 1.0);
+  for (int i = 0; i < kMaxNudges && result < 1.0 && own->FromNormalized(result) < lo; ++i)
+    result = std::nextafter(result, 1.0);
   for (int i = 0; i < kMaxNudges && result > 0.0 && own->FromNormalized(result) > hi; ++i)
     result = std::nextafter(result, 0.0);
   return result;

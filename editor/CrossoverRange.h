@@ -7,14 +7,16 @@
 // the real value of normalized (through the own parameter's shape; a stepped parameter brought to
 // its step; clamped to its range) is held between lo = the lower neighbour's current value + gap
 // (the own minimum for lowerIdx -1) and hi = the upper neighbour's current value - gap (the own
-// maximum for upperIdx -1); when lo > hi, hi wins. The limits come from the neighbours' parameter
-// values, not from their controls. Returns the limited value normalised and clamped to 0..1, or
-// normalized itself when ownIdx names no parameter.
+// maximum for upperIdx -1); when lo > hi, lo wins, as in the plug-in's own ordering rule
+// (HoldBetweenNeighbours). The limits come from the neighbours' parameter values, not from their
+// controls. Returns the limited value normalised and clamped to 0..1, or normalized itself when
+// ownIdx names no parameter.
 //
-// The normalised result is chosen so that the parameter's shape maps it back inside lo..hi: a
-// value at a limit that the shape's round trip would put a hair outside (10 + 21990 x^4 and its
-// inverse are not exact) would otherwise be corrected and written back by the plug-in's own
-// ordering rule, which uses the same limits.
+// With lo <= hi the normalised result is chosen so that the parameter's shape maps it back inside
+// lo..hi: a value at a limit that the shape's round trip would put a hair outside (10 + 21990 x^4
+// and its inverse are not exact) would otherwise be corrected and written back by the plug-in's
+// own ordering rule, which uses the same limits. With lo > hi it is lo's normalised form, the one
+// that rule writes back for lo, so the parameter already holds what the rule would write.
 //
 // Any thread: the neighbours are read with the parameters' atomic reads.
 double LimitToNeighbours(const iplug::IEditorDelegate& delegate, double normalized, int ownIdx, int lowerIdx,

@@ -1,6 +1,9 @@
 #include "host/AudioFile.h"
 
+#include "host/PipeSource.h"
+#include "host/WavHeader.h"
 #include "kit/PendingFile.h"
+#include "kit/QuotedName.h"
 
 #include <sndfile.h>
 
@@ -14,47 +17,15 @@
 
 namespace
 {
-uint32_t Word32(const unsigned char* p)
-{
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
+using iplug::QuotedName;
 
-bool ReadAt(int fd, void* bytes, size_t size, off_t at)
-{
-  return pread(fd, bytes, size, at) == static_cast<ssize_t>(size);
-}
+// The first bytes looked at before libsndfile opens a file: its magic, and a WAV header.
+constexpr size_t kHeadBytes = 64;
+// A count of frames no file holds (2^40 frames are 260 days at 48 kHz): libsndfile's word for a
+// length it does not know, or one it works out from a file length it does not know.
+constexpr long long kUnknownFrames = 1LL << 40;
 
-// The frames a RIFF WAVE file's header gives its data chunk (its size over the block align of its
-// format chunk), or -1 for any other file or a header that gives no count (a streamed size). Read
-// with pread, so the descriptor's offset stays where libsndfile left it.
-long long ClaimedWavFrames(int fd)
-{
-  unsigned char header[12];
-  if (!ReadAt(fd, header, 12, 0) || std::memcmp(header, "RIFF", 4) != 0 ||
-      std::memcmp(header + 8, "WAVE", 4) != 0)
-    return -1;
-  uint32_t blockAlign = 0;
-  unsigned char chunk[8];
-  for (off_t at = 12; ReadAt(fd, chunk, 8, at);)
-  {
-    const uint32_t size = Word32(chunk + 4);
-    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16)
-    {
-      unsigned char format[16];
-      if (!ReadAt(fd, format, 16, at + 8))
-        return -1;
-      blockAlign = static_cast<uint32_t>(format[12]) | static_cast<uint32_t>(format[13]) << 8;
-    }
-    else if (std::memcmp(chunk, "data", 4) == 0)
-      return blockAlign > 0 && size != 0 && size != 0xffffffffu ? static_cast<long long>(size) / blockAlign
-                                                                : -1;
-    at += 8 + static_cast<off_t>(size) + static_cast<off_t>(size % 2);
-  }
-  return -1;
-}
-
-// Bytes of one sample of a WAVE subtype, or 0 when it has no fixed size.
+// Bytes of one sample of a subtype, or 0 when it has no fixed size.
 int SampleBytes(int format)
 {
   switch (format & SF_FORMAT_SUBMASK)
@@ -78,6 +49,172 @@ int SampleBytes(int format)
   }
 }
 
+// A count that is no promise: one no file holds, or, through a pipe (where libsndfile takes the
+// header's word), the one it works out from a data size that a writer into a pipe leaves in a
+// header it cannot come back to.
+bool IsUnknownLength(const SF_INFO& info, bool throughPipe)
+{
+  if (info.frames >= kUnknownFrames)
+    return true;
+  if (!throughPipe)
+    return false;
+  const long long frameBytes = static_cast<long long>(SampleBytes(info.format)) * info.channels;
+  if (frameBytes <= 0)
+    return false;
+  const bool aiff = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+  for (const uint64_t bytes : {0xFFFFFFFFull, 0x7FFFF000ull, 0x7F000000ull})
+    if (IsUnwrittenDataSize(bytes, aiff) && info.frames == static_cast<long long>(bytes / frameBytes))
+      return true;
+  return false;
+}
+
+uint64_t Word64At(const unsigned char* p)
+{
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i)
+    v = v << 8 | p[i];
+  return v;
+}
+
+// The frames a Vorbis file's pages say it holds: the granule position of its last page (libsndfile
+// counts what it can decode, skipping damaged pages). -1 when that cannot be told: no pages, or a
+// stream whose first audio page does not count from the stream's start (one cut from a longer
+// stream counts on from where it was cut).
+long long OggStreamFrames(int fd)
+{
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size < 27)
+    return -1;
+  // The first page with a granule position is the first audio page: it counts at most the frames
+  // of the packets it ends, far fewer than this.
+  constexpr uint64_t kFirstPageFrames = 1u << 20;
+  unsigned char page[27 + 255];
+  bool fromStart = false;
+  for (off_t at = 0; pread(fd, page, 27, at) == 27 && std::memcmp(page, "OggS", 4) == 0;)
+  {
+    const uint64_t granule = Word64At(page + 6);
+    if (granule != 0 && granule != ~0ull)
+    {
+      fromStart = granule <= kFirstPageFrames;
+      break;
+    }
+    const size_t segments = page[26];
+    if (pread(fd, page + 27, segments, at + 27) != static_cast<ssize_t>(segments))
+      break;
+    off_t body = 0;
+    for (size_t i = 0; i < segments; ++i)
+      body += page[27 + i];
+    at += 27 + static_cast<off_t>(segments) + body;
+  }
+  if (!fromStart)
+    return -1;
+  // A page holds at most 27 + 255 + 255 * 255 bytes.
+  const off_t from = std::max<off_t>(0, info.st_size - 65536);
+  std::vector<unsigned char> tail(static_cast<size_t>(info.st_size - from));
+  if (pread(fd, tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size()))
+    return -1;
+  for (size_t at = tail.size() - 27 + 1; at-- > 0;)
+    if (std::memcmp(tail.data() + at, "OggS", 4) == 0 && tail[at + 4] == 0)
+    {
+      const uint64_t granule = Word64At(tail.data() + at + 6);
+      return granule < (1ull << 62) ? static_cast<long long>(granule) : -1;
+    }
+  return -1;
+}
+
+// Formats whose libsndfile pipe readers fail (FLAC, CAF, RF64, VOC, WVE, XI; ID3 tags before MPEG
+// or FLAC data): such a pipe is read as a file instead (IPipeSource).
+bool ReadsAsAFile(const std::vector<unsigned char>& head)
+{
+  static const char* const kMagic[] = {
+      "fLaC", "ID3", "caff", "RF64", "BW64", "Creative Voice File", "ALawSoundFile", "Extended Instrument: "};
+  for (const char* magic : kMagic)
+  {
+    const size_t n = std::strlen(magic);
+    if (head.size() >= n && std::memcmp(head.data(), magic, n) == 0)
+      return true;
+  }
+  return false;
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+  return text.find(part) != std::string::npos;
+}
+
+// What libsndfile says (sf_strerror), in talvo's words.
+std::string SndfileWords(const std::string& says, bool throughPipe)
+{
+  if (Contains(says, "not recognised") || Contains(says, "unknown format"))
+    return throughPipe ? "not an audio format libsndfile knows through a pipe (some it knows only from a "
+                         "file: name the file instead)"
+                       : "not in an audio format talvo reads";
+  if (Contains(says, "over a pipe"))
+    return "libsndfile cannot read its format through a pipe: name the file instead";
+  if (Contains(says, "malformed"))
+    return "its format is known but its contents do not hold together (damaged or cut short?)";
+  if (Contains(says, "lost sync"))
+    return "the FLAC data lost its sync";
+  if (Contains(says, "bad header"))
+    return "a FLAC frame's header is damaged";
+  if (Contains(says, "Unspecified internal error") || Contains(says, "unknown error"))
+    return "its decoder gave up";
+  if (Contains(says, "Illegal seek"))
+    return "it cannot be read as a stream";
+  // Anything else: its words without their "Error : " and closing period.
+  std::string words = says;
+  const size_t colon = words.find(" : ");
+  if (colon != std::string::npos && colon < 20)
+    words.erase(0, colon + 3);
+  while (!words.empty() && (words.back() == '.' || words.back() == ' ' || words.back() == '\n'))
+    words.pop_back();
+  return "libsndfile cannot read it (" + words + ")";
+}
+
+// Why libsndfile could not open a file, in talvo's words.
+std::string OpenFailure(const std::string& path, const std::string& says, const IWavHeader& header,
+                        bool throughPipe)
+{
+  if (header.hasFormat && header.sampleRate == 0)
+    return QuotedName(path) + ": sample rate 0 in its header";
+  if (header.hasFormat && header.channels == 0)
+    return QuotedName(path) + ": no channels in its header";
+  // libsndfile refuses a header without a rate or channels as an incomplete description.
+  if (Contains(says, "SF_INFO struct incomplete"))
+    return QuotedName(path) + ": its header gives no sample rate or no channels";
+  return "cannot read audio file " + QuotedName(path) + ": " + SndfileWords(says, throughPipe);
+}
+
+// Standard error goes nowhere while it lives: the MPEG decoder under libsndfile prints its notes
+// ("Trying to resync...") there itself.
+class IQuietErrors
+{
+public:
+  explicit IQuietErrors(bool quiet)
+  {
+    if (!quiet)
+      return;
+    mSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (mSaved >= 0 && nowhere >= 0)
+      dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0)
+      close(nowhere);
+  }
+  ~IQuietErrors()
+  {
+    if (mSaved < 0)
+      return;
+    dup2(mSaved, STDERR_FILENO);
+    close(mSaved);
+  }
+  IQuietErrors(const IQuietErrors&) = delete;
+  IQuietErrors& operator=(const IQuietErrors&) = delete;
+
+private:
+  int mSaved = -1;
+};
+
 void PutWord16(unsigned char* p, uint32_t v)
 {
   p[0] = static_cast<unsigned char>(v);
@@ -91,7 +228,12 @@ void PutWord32(unsigned char* p, uint32_t v)
 }
 
 constexpr size_t kWavHeaderBytes = 58;
+// What a writer that cannot seek puts for the data's size (sox's choice; readers then read to
+// the end).
+constexpr uint32_t kStreamedDataBytes = 0x7FFFF000u;
 } // namespace
+
+IAudioReader::IAudioReader() = default;
 
 IAudioReader::~IAudioReader()
 {
@@ -102,9 +244,11 @@ IAudioReader::~IAudioReader()
 bool IAudioReader::Open(const std::string& path, std::string& error)
 {
   mPath = path;
-  const std::string what = "cannot read audio file '" + path + "': ";
+  const std::string what = "cannot read audio file " + QuotedName(path) + ": ";
   // libsndfile's own name for the standard input; the descriptor stays open for the process.
-  const int fd = path == "-" ? dup(STDIN_FILENO) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool standardInput = path == "-";
+  const int fd =
+      standardInput ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
   {
     error = what + std::strerror(errno);
@@ -113,43 +257,102 @@ bool IAudioReader::Open(const std::string& path, std::string& error)
   struct stat info;
   const char* refusal = fstat(fd, &info) != 0   ? std::strerror(errno)
                         : S_ISDIR(info.st_mode) ? "it is a folder"
+                        : isatty(fd) == 1       ? "it is a terminal"
                                                 : nullptr;
   if (refusal)
   {
-    error = what + refusal;
+    // "-", or a name of it such as /dev/stdin.
+    struct stat in;
+    const bool isStandardInput =
+        standardInput || (fstat(STDIN_FILENO, &in) == 0 && in.st_dev == info.st_dev &&
+                          in.st_ino == info.st_ino && in.st_rdev == info.st_rdev);
+    error = isatty(fd) == 1 && isStandardInput ? "standard input is a terminal: pipe a file into it"
+                                               : what + refusal;
     close(fd);
     return false;
   }
   mRegular = S_ISREG(info.st_mode);
 
+  std::vector<unsigned char> head;
+  if (mRegular)
+  {
+    head.resize(kHeadBytes);
+    const ssize_t n = pread(fd, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  else if (S_ISFIFO(info.st_mode))
+    PeekPipe(fd, kHeadBytes, head);
+  const IWavHeader header = IWavHeader::FromBytes(head.data(), head.size());
+
   SF_INFO format = {};
-  mFile = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
+  {
+    const IQuietErrors quiet(true);
+    if (!mRegular && ReadsAsAFile(head))
+    {
+      mPipe = std::make_unique<IPipeSource>(fd);
+      mFile = sf_open_virtual(mPipe->Io(), SFM_READ, &format, mPipe.get());
+    }
+    else
+    {
+      mFd = fd;
+      mFile = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
+    }
+  }
   if (!mFile)
   {
-    error = what + sf_strerror(nullptr);
+    error = OpenFailure(path, sf_strerror(nullptr), header, !mRegular);
     return false;
   }
   if (format.channels < 1 || format.frames < 0)
   {
-    error = "audio file '" + path + "' has no channels";
+    error = "audio file " + QuotedName(path) + " has no channels";
     return false;
   }
+  mFormat = format.format;
   mChannels = format.channels;
   mSampleRate = format.samplerate;
   mHeaderFrames = format.frames;
-  if (mRegular)
-    // libsndfile counts the frames the file holds; the header's own count tells a file cut short.
-    mClaimedFrames = std::max<long long>(ClaimedWavFrames(fd), mHeaderFrames);
+  mUnknownLength = IsUnknownLength(format, !mRegular);
+  // A Vorbis file's length is in its last page, which damage before it does not change.
+  mCountFromEnd = mRegular && (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+                  (format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS;
+  if (mCountFromEnd)
+    mStreamFrames = std::max(mHeaderFrames, OggStreamFrames(fd));
   else
-  {
-    // Through a pipe libsndfile can only take the header's word, which a writer that does not
-    // know the length gives as the largest size there is.
-    const int bytes = SampleBytes(format.format);
-    const bool streamed = (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && bytes > 0 &&
-                          mHeaderFrames == static_cast<long long>(0xffffffffu / (bytes * format.channels));
-    mClaimedFrames = streamed ? -1 : mHeaderFrames;
-  }
+    mStreamFrames = mHeaderFrames;
+  if (mUnknownLength)
+    mClaimedFrames = -1;
+  else if (mRegular)
+    // libsndfile counts the frames the file holds; the header's own count tells a file cut short.
+    mClaimedFrames = std::max<long long>(IWavHeader::FromFile(fd).ClaimedFrames(), mHeaderFrames);
+  else
+    // Through a pipe libsndfile can only take the header's word.
+    mClaimedFrames = mHeaderFrames;
   return true;
+}
+
+bool IAudioReader::InputRanOut()
+{
+  if (mPipe)
+    return mPipe->AtEnd();
+  if (mRegular)
+  {
+    struct stat info;
+    const off_t at = lseek(mFd, 0, SEEK_CUR);
+    return at >= 0 && fstat(mFd, &info) == 0 && at >= info.st_size;
+  }
+  // A pipe libsndfile reads itself: one more byte tells (the run stops reading here either way).
+  unsigned char byte;
+  ssize_t n;
+  do
+    n = read(mFd, &byte, 1);
+  while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+std::string IAudioReader::Damaged(const std::string& why) const
+{
+  return QuotedName(mPath) + ": damaged at frame " + std::to_string(mFramesRead) + ": " + why;
 }
 
 bool IAudioReader::Read(long maxFrames, IAudioData& data, std::string& error)
@@ -161,21 +364,43 @@ bool IAudioReader::Read(long maxFrames, IAudioData& data, std::string& error)
   if (!mAtEnd && maxFrames > 0)
   {
     mInterleaved.resize(static_cast<size_t>(maxFrames) * nChannels);
+    const bool quiet = (mFormat & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     while (got < maxFrames)
     {
-      const sf_count_t n =
-          sf_readf_double(mFile, mInterleaved.data() + static_cast<size_t>(got) * nChannels, maxFrames - got);
+      sf_count_t n;
+      int status;
+      {
+        const IQuietErrors quietly(quiet);
+        n = sf_readf_double(mFile, mInterleaved.data() + static_cast<size_t>(got) * nChannels,
+                            maxFrames - got);
+        // Each read clears the error of the one before: it is looked at after every one.
+        status = sf_error(mFile);
+      }
+      if (n > 0)
+        got += n;
+      if (status != SF_ERR_NO_ERROR)
+      {
+        mAtEnd = true;
+        // A decoder that fails where the file ends read a file cut short: what came is kept.
+        if (InputRanOut())
+          break;
+        mFramesRead += got;
+        error = Damaged(SndfileWords(sf_strerror(mFile), !mRegular));
+        return false;
+      }
       if (n <= 0)
         break;
-      got += n;
     }
     if (got < maxFrames)
     {
       mAtEnd = true;
-      const int status = sf_error(mFile);
-      if (status != SF_ERR_NO_ERROR)
+      // Short of the stream's own count: a file that ends early, unless more of it follows or
+      // the count comes from its end.
+      if (!mUnknownLength && mFramesRead + got < mStreamFrames && (mCountFromEnd || !InputRanOut()))
       {
-        error = "cannot read the samples of '" + mPath + "': " + sf_error_number(status);
+        mFramesRead += got;
+        error = Damaged("its samples stop there, short of the " + std::to_string(mStreamFrames) +
+                        " frames its " + (mCountFromEnd ? "last page gives" : "header gives"));
         return false;
       }
     }
@@ -191,12 +416,15 @@ bool IAudioReader::Read(long maxFrames, IAudioData& data, std::string& error)
   return true;
 }
 
-std::string IAudioReader::Shortfall() const
+std::string IAudioReader::TakeShortfall()
 {
-  const long long held = mRegular && !mAtEnd ? mHeaderFrames : mFramesRead;
+  if (mShortfallSaid || mClaimedFrames < 0 || (!mAtEnd && !mRegular))
+    return std::string();
+  const long long held = mAtEnd ? mFramesRead : mHeaderFrames;
   if (held >= mClaimedFrames)
     return std::string();
-  return "'" + mPath + "' holds " + std::to_string(held) + " of the " + std::to_string(mClaimedFrames) +
+  mShortfallSaid = true;
+  return QuotedName(mPath) + " holds " + std::to_string(held) + " of the " + std::to_string(mClaimedFrames) +
          " frames its header gives (cut short?); the " + std::to_string(held) + " frames are processed";
 }
 
@@ -218,41 +446,60 @@ bool ReadAudioFile(const std::string& path, IAudioData& data, std::string& error
       data.channels[c].insert(data.channels[c].end(), piece.channels[c].begin(), piece.channels[c].end());
   } while (!reader.AtEnd());
   if (warning)
-    *warning = reader.Shortfall();
+    *warning = reader.TakeShortfall();
   return true;
 }
 
-bool IWavFloatWriter::Open(iplug::IPendingFile& file, const std::string& path, int nChannels,
-                           double sampleRate, std::string& error)
+bool IWavFloatWriter::Open(iplug::IPendingFile& file, int nChannels, double sampleRate, std::string& error)
 {
-  if (nChannels < 1 || nChannels > 0xffff / 4 || !(sampleRate >= 1.0) || sampleRate > 4.0e9)
+  mPath = file.Path();
+  mFile = nullptr;
+  mStream = -1;
+  if (nChannels < 1 || nChannels > 0xffff / 4 || !(sampleRate >= 1.0) || sampleRate > 4.0e9 ||
+      file.Descriptor() < 0)
   {
-    error = "nothing to write to '" + path + "'";
+    error = "nothing to write to " + QuotedName(mPath);
     return false;
   }
-  mPath = path;
   mChannels = nChannels;
   mSampleRate = static_cast<uint32_t>(sampleRate);
   mFrames = 0;
-  mFile = nullptr;
-  if (!file.Create(path, error))
-    return false;
   mFile = &file;
   // The header's sizes are written again once they are known; the samples follow it.
   if (!WriteHeader(error))
     return false;
   if (lseek(mFile->Descriptor(), static_cast<off_t>(kWavHeaderBytes), SEEK_SET) < 0)
   {
-    error = "cannot write '" + mPath + "': " + std::strerror(errno);
+    error = "cannot write " + QuotedName(mPath) + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
+bool IWavFloatWriter::OpenStream(int fd, const std::string& name, int nChannels, double sampleRate,
+                                 std::string& error)
+{
+  mPath = name;
+  mFile = nullptr;
+  mStream = -1;
+  if (nChannels < 1 || nChannels > 0xffff / 4 || !(sampleRate >= 1.0) || sampleRate > 4.0e9 || fd < 0)
+  {
+    error = "nothing to write to " + name;
+    return false;
+  }
+  mChannels = nChannels;
+  mSampleRate = static_cast<uint32_t>(sampleRate);
+  mFrames = 0;
+  mStream = fd;
+  return WriteHeader(error);
+}
+
 bool IWavFloatWriter::WriteHeader(std::string& error)
 {
   const uint32_t blockAlign = static_cast<uint32_t>(mChannels) * 4;
-  const uint32_t dataBytes = static_cast<uint32_t>(mFrames * blockAlign);
+  const bool streamed = mStream >= 0;
+  const uint32_t dataBytes = streamed ? kStreamedDataBytes : static_cast<uint32_t>(mFrames * blockAlign);
+  const uint32_t frames = streamed ? kStreamedDataBytes / blockAlign : static_cast<uint32_t>(mFrames);
   unsigned char header[kWavHeaderBytes];
   std::memcpy(header, "RIFF", 4);
   PutWord32(header + 4, static_cast<uint32_t>(kWavHeaderBytes - 8) + dataBytes);
@@ -267,13 +514,40 @@ bool IWavFloatWriter::WriteHeader(std::string& error)
   PutWord16(header + 36, 0); // no extension follows
   std::memcpy(header + 38, "fact", 4);
   PutWord32(header + 42, 4);
-  PutWord32(header + 46, static_cast<uint32_t>(mFrames));
+  PutWord32(header + 46, frames);
   std::memcpy(header + 50, "data", 4);
   PutWord32(header + 54, dataBytes);
+  if (streamed)
+    return Append(header, sizeof header, error);
   if (pwrite(mFile->Descriptor(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
   {
-    error = "cannot write '" + mPath + "': " + std::strerror(errno);
+    error = "cannot write " + QuotedName(mPath) + ": " + std::strerror(errno);
     return false;
+  }
+  return true;
+}
+
+std::string IWavFloatWriter::Name() const
+{
+  return mStream >= 0 ? mPath : QuotedName(mPath);
+}
+
+bool IWavFloatWriter::Append(const unsigned char* bytes, size_t size, std::string& error)
+{
+  if (mFile)
+    return mFile->Write(bytes, size, error);
+  while (size > 0)
+  {
+    const ssize_t n = write(mStream, bytes, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      error = "cannot write " + Name() + ": " + (n < 0 ? std::strerror(errno) : "it takes no more");
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
   }
   return true;
 }
@@ -282,15 +556,15 @@ bool IWavFloatWriter::Write(const IAudioData& data, std::string& error)
 {
   const size_t frames = static_cast<size_t>(data.NFrames());
   const size_t nChannels = static_cast<size_t>(mChannels);
-  if (!mFile || data.NChannels() != mChannels)
+  if ((!mFile && mStream < 0) || data.NChannels() != mChannels)
   {
-    error = "cannot write '" + mPath + "': the audio has " + std::to_string(data.NChannels()) +
+    error = "cannot write " + Name() + ": the audio has " + std::to_string(data.NChannels()) +
             " channels, not " + std::to_string(mChannels);
     return false;
   }
   if ((mFrames + frames) * nChannels * 4 > kMaxDataBytes)
   {
-    error = "cannot write '" + mPath + "': the audio passes the 4 GiB a WAV file can hold";
+    error = "cannot write " + Name() + ": the audio passes the 4 GiB a WAV file can hold";
     return false;
   }
   mBytes.resize(frames * nChannels * 4);
@@ -303,7 +577,7 @@ bool IWavFloatWriter::Write(const IAudioData& data, std::string& error)
       std::memcpy(&bits, &sample, 4);
       PutWord32(to, bits);
     }
-  if (!mFile->Write(mBytes.data(), mBytes.size(), error))
+  if (!Append(mBytes.data(), mBytes.size(), error))
     return false;
   mFrames += frames;
   return true;
@@ -311,9 +585,14 @@ bool IWavFloatWriter::Write(const IAudioData& data, std::string& error)
 
 bool IWavFloatWriter::Finish(std::string& error)
 {
+  if (mStream >= 0)
+  {
+    mStream = -1;
+    return true;
+  }
   if (!mFile)
   {
-    error = "cannot write '" + mPath + "': it is not open";
+    error = "cannot write " + QuotedName(mPath) + ": it is not open";
     return false;
   }
   const bool written = WriteHeader(error) && mFile->Close(error);
@@ -321,16 +600,15 @@ bool IWavFloatWriter::Finish(std::string& error)
   return written;
 }
 
-bool WriteWavFloat(iplug::IPendingFile& pending, const std::string& path, const IAudioData& data,
-                   std::string& error)
+bool WriteWavFloat(iplug::IPendingFile& pending, const IAudioData& data, std::string& error)
 {
   IWavFloatWriter writer;
-  return writer.Open(pending, path, data.NChannels(), data.sampleRate, error) && writer.Write(data, error) &&
+  return writer.Open(pending, data.NChannels(), data.sampleRate, error) && writer.Write(data, error) &&
          writer.Finish(error);
 }
 
 bool WriteWavFloat(const std::string& path, const IAudioData& data, std::string& error)
 {
   iplug::IPendingFile pending;
-  return WriteWavFloat(pending, path, data, error) && pending.Commit(error);
+  return pending.Create(path, error) && WriteWavFloat(pending, data, error) && pending.Commit(error);
 }

@@ -4,16 +4,19 @@
 #include "host/CommandLine.h"
 #include "host/CrossoverLimit.h"
 #include "host/FileIdentity.h"
+#include "host/Interruption.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/ParamText.h"
 #include "host/UserFile.h"
 #include "kit/PendingFile.h"
+#include "kit/QuotedName.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +29,8 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
+using iplug::QuotedName;
+using iplug::ShownName;
 
 // Frames are counted in a long; a change at a later frame than this is refused.
 constexpr double kMaxFrameCount = 9.0e18;
@@ -102,17 +107,42 @@ private:
   bool mDrawn = false;
 };
 
+// The name that stands for the standard output, as OUT, as it does for the standard input as IN.
+const char* const kStandardOutput = "-";
+
 // No file the job writes may be one it reads or another it writes: the state would replace the
 // input, the output the side chain. A state read and saved again to the same file is fine: it is
-// read before anything is written. Empty when the files are apart.
+// read before anything is written. The standard output is no file. Empty when the files are apart.
 std::string SameFileConflict(const IProcessOptions& options)
 {
-  const INamedFile files[] = {{"the input", &options.input, false},
-                              {"the side chain", &options.sidechain, false},
-                              {"--state-in", &options.stateIn, false},
-                              {"the output", &options.output, true},
-                              {"--state-out", &options.stateOut, true}};
+  const std::string noFile;
+  const INamedFile files[] = {
+      {"the input", &options.input, false},
+      {"the side chain", &options.sidechain, false},
+      {"--state-in", &options.stateIn, false},
+      {"the output", options.output == kStandardOutput ? &noFile : &options.output, true},
+      {"--state-out", &options.stateOut, true}};
   return ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
+}
+
+// An extension that names an audio format other than WAV: the output would be a WAV file under a
+// name that says otherwise.
+bool NamesAnotherAudioFormat(const std::string& path)
+{
+  static const char* const kOther[] = {"aac", "ac3", "aif", "aifc", "aiff", "alac", "amr",   "ape", "au",
+                                       "avr", "caf", "dts", "flac", "htk",  "iff",  "ircam", "m4a", "m4b",
+                                       "mat", "mka", "mp2", "mp3",  "mpc",  "mpga", "oga",   "ogg", "opus",
+                                       "paf", "pvf", "raw", "rf64", "sd2",  "sds",  "sf",    "snd", "spx",
+                                       "svx", "voc", "vox", "w64",  "wma",  "wv",   "wve",   "xi"};
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size())
+    return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return std::find(std::begin(kOther), std::end(kOther), extension) != std::end(kOther);
 }
 
 // Opens an input file and checks what every input must be; says what it holds short of its header
@@ -121,42 +151,91 @@ bool OpenInput(IAudioReader& reader, const std::string& path, const char* role, 
 {
   if (!reader.Open(path, error))
     return false;
-  if (reader.IsRegularFile())
-    Warn(reader.Shortfall());
+  Warn(reader.TakeShortfall());
   if (reader.NChannels() > 2)
   {
-    error = role + ("'" + path + "' has ") + std::to_string(reader.NChannels()) +
+    error = role + QuotedName(path) + " has " + std::to_string(reader.NChannels()) +
             " channels; 1 or 2 are supported";
     return false;
   }
   return true;
 }
 
+// The audio output: a pending file, or the standard output as a stream. Nothing else may write
+// to the standard output meanwhile (a library's stray print would land in the middle of the
+// samples): for the run, descriptor 1 goes nowhere and the stream has a descriptor of its own.
+class IAudioOutput
+{
+public:
+  explicit IAudioOutput(const std::string& path) : mStreamed(path == kStandardOutput) {}
+  ~IAudioOutput()
+  {
+    if (mSavedStdout < 0)
+      return;
+    dup2(mSavedStdout, STDOUT_FILENO);
+    close(mSavedStdout);
+  }
+  IAudioOutput(const IAudioOutput&) = delete;
+  IAudioOutput& operator=(const IAudioOutput&) = delete;
+
+  bool Streamed() const { return mStreamed; }
+  // Makes the pending file, or takes over the standard output.
+  bool Open(IInterruptibleRun& run, const std::string& path, int nChannels, double sampleRate,
+            std::string& error)
+  {
+    if (!mStreamed)
+      return run.Create(mFile, path, error) && mWriter.Open(mFile, nChannels, sampleRate, error);
+    mSavedStdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (mSavedStdout >= 0 && nowhere >= 0)
+      dup2(nowhere, STDOUT_FILENO);
+    if (nowhere >= 0)
+      close(nowhere);
+    run.StartedStreaming();
+    return mWriter.OpenStream(mSavedStdout, "the standard output", nChannels, sampleRate, error);
+  }
+  IWavFloatWriter& Writer() { return mWriter; }
+  iplug::IPendingFile& File() { return mFile; }
+
+private:
+  const bool mStreamed;
+  int mSavedStdout = -1;
+  iplug::IPendingFile mFile;
+  IWavFloatWriter mWriter;
+};
+
 // Runs the whole job once the options are known. Every check that can fail on bad use runs
 // before any output is written, and the outputs are written to temporary files that replace the
 // real ones only once all of them are written. The audio is read, processed and written a piece
 // at a time. outputNote follows the output's name where the job says what it wrote.
-int Process(const IProcessOptions& options, const std::string& outputNote)
+int Process(const IProcessOptions& options, const std::string& outputNote, IInterruptibleRun& run)
 {
   const Clock::time_point started = Clock::now();
-  if (!options.dataHome.empty())
-    setenv("XDG_DATA_HOME", options.dataHome.c_str(), 1);
+  std::string error;
+  if (!UseDataHome(options.dataHome, error))
+    return BadUse(error);
 
-  std::string error = SameFileConflict(options);
+  const bool toStandardOutput = options.output == kStandardOutput;
+  if (!toStandardOutput && NamesAnotherAudioFormat(options.output))
+    return BadUse("talvo writes WAV; name the output .wav");
+  if (toStandardOutput && isatty(STDOUT_FILENO) == 1)
+    return BadUse("the standard output is a terminal: send it into a file or a pipe");
+  error = SameFileConflict(options);
   if (!error.empty())
     return BadUse(error);
   // A folder cannot be replaced by a file: found now, not after the other output is in place. Nor
-  // may a device or a pipe be, which the rename would put a file in place of.
+  // may a device or a pipe be, which the rename would put a file in place of. A symbolic link is
+  // written through: what it points to counts.
   for (const std::string* path : {&options.output, &options.stateOut})
   {
     struct stat info;
-    if (path->empty() || stat(path->c_str(), &info) != 0)
+    if (path->empty() || (path == &options.output && toStandardOutput) || stat(path->c_str(), &info) != 0)
       continue;
     if (S_ISDIR(info.st_mode))
-      return BadUse("'" + *path + "' is a folder; name a file to write");
+      return BadUse(QuotedName(*path) + " is a folder; name a file to write");
     if (!S_ISREG(info.st_mode))
-      return BadUse("'" + *path +
-                    "' is not a regular file; talvo writes a new file and renames it over the name given");
+      return BadUse(QuotedName(*path) +
+                    " is not a regular file; talvo writes a new file and renames it over the name given");
   }
 
   // One pipe cannot be read as two streams.
@@ -167,7 +246,7 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
   if (!OpenInput(input, options.input, "", error))
     return BadUse(error);
   if (input.HeaderSaysEmpty())
-    return BadUse("'" + options.input + "' holds no frames");
+    return BadUse(QuotedName(options.input) + " holds no frames");
 
   const bool hasSideChain = !options.sidechain.empty();
   IAudioReader sideChain;
@@ -176,13 +255,13 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     if (!OpenInput(sideChain, options.sidechain, "side chain ", error))
       return BadUse(error);
     if (sideChain.SampleRate() != input.SampleRate())
-      return BadUse("side chain '" + options.sidechain + "' runs at " +
+      return BadUse("side chain " + QuotedName(options.sidechain) + " runs at " +
                     std::to_string(static_cast<int>(sideChain.SampleRate())) + " Hz, the input at " +
                     std::to_string(static_cast<int>(input.SampleRate())) + " Hz");
     // Known now for regular files; through a pipe, once the side chain runs out.
     if (input.KnownFrames() >= 0 && sideChain.KnownFrames() >= 0 &&
         sideChain.KnownFrames() < input.KnownFrames())
-      return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
+      return BadUse("side chain " + QuotedName(options.sidechain) + " is shorter than the input (" +
                     std::to_string(sideChain.KnownFrames()) + " < " + std::to_string(input.KnownFrames()) +
                     " frames)");
   }
@@ -191,8 +270,8 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
   if (input.KnownFrames() > 0 &&
       static_cast<uint64_t>(input.KnownFrames()) * static_cast<uint64_t>(nOutputs) * 4 >
           IWavFloatWriter::kMaxDataBytes)
-    return BadUse("'" + options.input +
-                  "' is too long for a WAV output: " + std::to_string(input.KnownFrames()) + " frames of " +
+    return BadUse(QuotedName(options.input) +
+                  " is too long for a WAV output: " + std::to_string(input.KnownFrames()) + " frames of " +
                   std::to_string(nOutputs) + " channels pass the 4 GiB a WAV file can hold");
 
   IHostSetup setup;
@@ -218,8 +297,8 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     if (!ReadStateFile(options.stateIn, state, error))
       return BadUse(error);
     if (!host.RestoreState(state))
-      return BadUse("state file '" + options.stateIn +
-                    "' is damaged or not a TALVO state; the state was not restored");
+      return BadUse("state file " + QuotedName(options.stateIn) +
+                    " is damaged or not a TALVO state; the state was not restored");
   }
 
   std::vector<IScheduledChange> scheduled;
@@ -254,34 +333,45 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
       std::none_of(scheduled.begin(), scheduled.end(),
                    [&](const IScheduledChange& change)
                    { return change.paramIdx == enableSideChain && change.value >= 0.5; }))
-    Warn("the side chain '" + options.sidechain +
-         "' is not heard: \"Enable side chain\" is Off (--set \"Enable side chain=On\" switches it on)");
+    Warn("the side chain " + QuotedName(options.sidechain) +
+         " is not heard: \"Enable side chain\" is Off (--set \"Enable side chain=On\" switches it on)");
 
   // Both outputs are made before the long part of the job, so that a folder that takes no file
   // shows at once.
-  iplug::IPendingFile audioFile, stateFile;
-  IWavFloatWriter writer;
-  if (!writer.Open(audioFile, options.output, nOutputs, input.SampleRate(), error))
-    return Failed(error);
-  if (!options.stateOut.empty() && !stateFile.Create(options.stateOut, error))
+  IAudioOutput output(options.output);
+  iplug::IPendingFile stateFile;
+  if (!options.stateOut.empty() && !run.Create(stateFile, options.stateOut, error))
     return Failed("cannot write state file: " + error);
+  if (!output.Open(run, options.output, nOutputs, input.SampleRate(), error))
+    return Failed(error);
+  IWavFloatWriter& writer = output.Writer();
+
+  // What stops the run once the standard output has had some of the audio: a failure whatever
+  // the reason, and said to have cut the stream short.
+  IProgressLine progress(input.SampleRate(), input.KnownFrames());
+  const auto stop = [&](int status, const std::string& message)
+  {
+    progress.Clear();
+    if (output.Streamed())
+      return Failed(message + "; what went to the standard output is cut short");
+    return status == 2 ? BadUse(message) : Failed(message);
+  };
 
   const long piece = options.block * std::max<long>(1, kPieceFrames / options.block);
   IAudioData in, side, out;
   double engineSeconds = 0.0;
   bool sideChainRanOut = false;
-  IProgressLine progress(input.SampleRate(), input.KnownFrames());
   host.BeginRun(scheduled);
   while (!input.AtEnd())
   {
     if (!input.Read(piece, in, error))
-      return progress.Clear(), BadUse(error);
+      return stop(1, error);
     if (in.NFrames() == 0)
       break;
     if (hasSideChain)
     {
       if (!sideChain.Read(in.NFrames(), side, error))
-        return progress.Clear(), BadUse(error);
+        return stop(1, "side chain " + error);
       if (side.NFrames() < in.NFrames())
       {
         sideChainRanOut = true;
@@ -290,10 +380,10 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
     }
     const Clock::time_point engineStarted = Clock::now();
     if (!host.ProcessNext(in, hasSideChain ? &side : nullptr, out))
-      return progress.Clear(), Failed(host.Error());
+      return stop(1, host.Error());
     engineSeconds += SecondsSince(engineStarted);
     if (!writer.Write(out, error))
-      return progress.Clear(), Failed(error);
+      return stop(1, error);
     progress.Update(input.FramesRead());
   }
   progress.Clear();
@@ -302,43 +392,46 @@ int Process(const IProcessOptions& options, const std::string& outputNote)
   // count and so that what writes into it is not cut off.
   while (!input.AtEnd())
     if (!input.Read(piece, in, error))
-      return BadUse(error);
-  if (!input.IsRegularFile())
-    Warn(input.Shortfall());
+      return stop(1, error);
+  Warn(input.TakeShortfall());
   if (hasSideChain && !sideChain.IsRegularFile())
   {
     while (!sideChain.AtEnd())
       if (!sideChain.Read(piece, side, error))
-        return BadUse(error);
-    Warn(sideChain.Shortfall());
+        return stop(1, "side chain " + error);
   }
+  if (hasSideChain)
+    Warn(sideChain.TakeShortfall());
   if (input.FramesRead() == 0)
-    return BadUse("'" + options.input + "' holds no frames");
+    return stop(2, QuotedName(options.input) + " holds no frames");
   if (sideChainRanOut)
-    return BadUse("side chain '" + options.sidechain + "' is shorter than the input (" +
-                  std::to_string(sideChain.FramesRead()) + " < " + std::to_string(input.FramesRead()) +
-                  " frames)");
+    return stop(2, "side chain " + QuotedName(options.sidechain) + " is shorter than the input (" +
+                       std::to_string(sideChain.FramesRead()) + " < " + std::to_string(input.FramesRead()) +
+                       " frames)");
   Warn(LateChangesWarning(changes, input.SampleRate(), input.FramesRead()));
   for (const std::string& line : crossoverLimit.Lines())
     std::fprintf(stderr, "talvo: %s\n", line.c_str());
 
   // Everything is written first; the files replace the real ones only once all of them are.
   if (!writer.Finish(error))
-    return Failed(error);
+    return stop(1, error);
   if (!options.stateOut.empty())
   {
     std::vector<uint8_t> state;
     if (!host.SaveState(state))
-      return Failed("the plug-in gave no state to write to '" + options.stateOut + "'");
+      return stop(1, "the plug-in gave no state to write to " + QuotedName(options.stateOut));
     if (!stateFile.Write(state.data(), state.size(), error) || !stateFile.Close(error))
-      return Failed("cannot write state file: " + error);
+      return stop(1, "cannot write state file: " + error);
   }
-  if (!audioFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
+  if (!run.Commit({&output.File(), &stateFile}, error))
     return Failed(error);
   PrintSummary(input.FramesRead(), input.SampleRate(), SecondsSince(started), engineSeconds);
-  std::fprintf(stderr, "talvo: wrote %s%s\n", options.output.c_str(), outputNote.c_str());
+  if (toStandardOutput)
+    std::fprintf(stderr, "talvo: wrote the WAV to the standard output%s\n", outputNote.c_str());
+  else
+    std::fprintf(stderr, "talvo: wrote %s%s\n", ShownName(options.output).c_str(), outputNote.c_str());
   if (!options.stateOut.empty())
-    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", options.stateOut.c_str());
+    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", ShownName(options.stateOut).c_str());
   return 0;
 }
 
@@ -362,7 +455,8 @@ std::string Usage()
 {
   return "usage:\n"
          "  talvo process IN OUT [options]   run IN (a file, or - for the standard input) through the\n"
-         "                                   plug-in, write OUT (32-bit float WAV)\n"
+         "                                   plug-in, write OUT (32-bit float WAV; - for the standard "
+         "output)\n"
          "      --set NAME=VALUE             host parameter change before the first block (repeatable)\n"
          "      --automate SECONDS:NAME=VALUE  the same change at that time (repeatable)\n"
          "      --sidechain FILE             side-chain input (1 or 2 channels, same rate, at least as long\n"
@@ -401,7 +495,10 @@ int RunProcess(const std::vector<std::string>& args)
   std::string error;
   if (!ParseProcessOptions(args, options, error))
     return BadUse(error + " (talvo --help shows the usage)");
-  return Process(options, "");
+  // A reader of the standard output that goes away is a failed write, said as such.
+  std::signal(SIGPIPE, SIG_IGN);
+  IInterruptibleRun run;
+  return run.Finish(Process(options, "", run));
 }
 
 // The file names of a command that takes no options; false, with error set, for any option.
@@ -463,13 +560,18 @@ int RunDemo(const std::vector<std::string>& args)
 
   IProcessOptions options;
   options.output = names.empty() ? "demo-out.wav" : names[0];
+  if (options.output == kStandardOutput)
+    return BadUse("the demo writes its input next to its output: name a file for it");
   options.input = DemoInputPath(options.output);
   options.changes.push_back({0.0, "LF Solo", "On", false, "LF Solo=On"});
   if (IFileIdentity::Of(options.input).SameFileAs(IFileIdentity::Of(options.output)))
-    return BadUse("the demo's input '" + options.input + "' and its output name the same file");
-  if (!WriteWavFloat(options.input, demo, error))
-    return Failed(error);
+    return BadUse("the demo's input " + QuotedName(options.input) + " and its output name the same file");
+  IInterruptibleRun run;
+  iplug::IPendingFile input;
+  if (!run.Create(input, options.input, error) || !WriteWavFloat(input, demo, error) ||
+      !run.Commit({&input}, error, false))
+    return run.Finish(Failed(error));
   std::fprintf(stderr, "talvo: wrote %s (the demo signal: stereo noise and a 440 Hz tone)\n",
-               options.input.c_str());
-  return Process(options, " (LF band soloed)");
+               ShownName(options.input).c_str());
+  return run.Finish(Process(options, " (LF band soloed)", run));
 }

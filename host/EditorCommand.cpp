@@ -4,14 +4,17 @@
 #include "host/EditorScript.h"
 #include "host/EditorWindow.h"
 #include "host/FileIdentity.h"
+#include "host/Interruption.h"
 #include "host/OfflineHost.h"
 #include "host/ParamRequests.h"
 #include "host/PngFile.h"
 #include "host/UserFile.h"
 #include "kit/PendingFile.h"
+#include "kit/QuotedName.h"
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -235,18 +238,21 @@ std::string NoEditorMessage(TalvoStatus status)
   return StatusText("the plug-in could not open its editor", status);
 }
 
-// The saved state, written to a pending file for path (nothing when path is empty).
-bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error)
+// The saved state, written to a pending file for path (nothing when path is empty), made through
+// run when there is one.
+bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error,
+                IInterruptibleRun* run = nullptr)
 {
   if (path.empty())
     return true;
   std::vector<uint8_t> state;
   if (!host.SaveState(state))
   {
-    error = "the plug-in gave no state to write to '" + path + "'";
+    error = "the plug-in gave no state to write to " + iplug::QuotedName(path);
     return false;
   }
-  if (!file.WriteWhole(path, state.data(), state.size(), error))
+  if (!(run ? run->Create(file, path, error) : file.Create(path, error)) ||
+      !file.Write(state.data(), state.size(), error) || !file.Close(error))
   {
     error = "cannot write state file: " + error;
     return false;
@@ -269,12 +275,13 @@ std::string SameFileConflict(const IEditorOptions& options)
   {
     struct stat info;
     if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      return "'" + *path + "' is a folder; name a file to write";
+      return iplug::QuotedName(*path) + " is a folder; name a file to write";
   }
   return std::string();
 }
 
-int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps)
+int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps,
+               IInterruptibleRun& run)
 {
   IPluginInstance& instance = host.Instance();
   uint32_t w = 0, h = 0;
@@ -296,21 +303,33 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
     return Failed("cannot encode the picture of the editor");
   // Both files are written first; they replace the real ones only once both are.
   iplug::IPendingFile pngFile, stateFile;
-  if (!pngFile.WriteWhole(options.png, png.data(), png.size(), error))
+  if (!run.Create(pngFile, options.png, error) || !pngFile.Write(png.data(), png.size(), error) ||
+      !pngFile.Close(error))
     return Failed("cannot write the picture: " + error);
-  if (!WriteState(host, options.stateOut, stateFile, error))
+  if (!WriteState(host, options.stateOut, stateFile, error, &run))
     return Failed(error);
-  if (!pngFile.Commit(error) || (!options.stateOut.empty() && !stateFile.Commit(error)))
+  if (!run.Commit({&pngFile, &stateFile}, error))
     return Failed(error);
   // As talvo process says where it wrote.
-  std::fprintf(stderr, "talvo: wrote %s\n", options.png.c_str());
+  std::fprintf(stderr, "talvo: wrote %s\n", iplug::ShownName(options.png).c_str());
   if (!options.stateOut.empty())
-    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n", options.stateOut.c_str());
+    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n",
+                 iplug::ShownName(options.stateOut).c_str());
   return 0;
 }
 
+// A signal meanwhile ends the run with nothing written (IInterruptibleRun).
+int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps)
+{
+  IInterruptibleRun run;
+  return run.Finish(RunPicture(host, options, steps, run));
+}
+
+// Until the window is closed, or one of the signals that stop a command comes: either way the view
+// closes and the state is written; after a signal the status is 128 + its number.
 int RunWindow(IOfflineHost& host, const IEditorOptions& options)
 {
+  const ISignalWatch signals({SIGINT, SIGTERM, SIGHUP});
   IPluginInstance& instance = host.Instance();
   IEditorWindow window;
   std::string error;
@@ -327,7 +346,7 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
   // the view's size after each tick.
   const auto period = std::chrono::milliseconds(IPluginInstance::kTickMs);
   auto nextTick = Clock::now();
-  while (!window.CloseRequested())
+  while (!window.CloseRequested() && ISignalWatch::Received() == 0)
   {
     const auto now = Clock::now();
     if (now >= nextTick)
@@ -350,14 +369,15 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
       continue;
     }
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count();
-    window.Wait(static_cast<int>(wait) + 1);
+    window.Wait(static_cast<int>(wait) + 1, ISignalWatch::Fd());
   }
   instance.CloseView();
   iplug::IPendingFile stateFile;
   if (!WriteState(host, options.stateOut, stateFile, error) ||
       (!options.stateOut.empty() && !stateFile.Commit(error)))
     return Failed(error);
-  return 0;
+  const int signal = ISignalWatch::Received();
+  return signal != 0 ? 128 + signal : 0;
 }
 } // namespace
 
@@ -373,7 +393,7 @@ bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& op
       return false;
     if (!argument.isOption)
     {
-      error = "editor takes no file names, got '" + argument.value + "'";
+      error = "editor takes no file names, got " + iplug::QuotedName(argument.value);
       return false;
     }
     const std::string& arg = argument.name;
@@ -445,8 +465,8 @@ int RunEditor(const std::vector<std::string>& args)
       return BadUse(error);
   }
 
-  if (!options.dataHome.empty())
-    setenv("XDG_DATA_HOME", options.dataHome.c_str(), 1);
+  if (!UseDataHome(options.dataHome, error))
+    return BadUse(error);
 
   IHostSetup setup;
   if (!options.host.empty())
@@ -469,8 +489,8 @@ int RunEditor(const std::vector<std::string>& args)
     if (!ReadStateFile(options.stateIn, state, error))
       return BadUse(error);
     if (!host.RestoreState(state))
-      return BadUse("state file '" + options.stateIn +
-                    "' is damaged or not a TALVO state; the state was not restored");
+      return BadUse("state file " + iplug::QuotedName(options.stateIn) +
+                    " is damaged or not a TALVO state; the state was not restored");
   }
 
   // The host's own values, then the instance initialised again so that the plug-in starts from

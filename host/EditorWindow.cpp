@@ -91,15 +91,15 @@ void IEditorWindow::Show()
   XFlush(mX->dpy);
 }
 
-void IEditorWindow::Wait(int timeoutMs)
+void IEditorWindow::Wait(int timeoutMs, int wakeFd)
 {
   if (!mX)
     return;
   Display* dpy = mX->dpy;
   if (XPending(dpy) == 0)
   {
-    pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-    poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs < 0 ? 0 : timeoutMs);
   }
   while (XPending(dpy) > 0)
   {

@@ -26,8 +26,8 @@ public:
   void SetSize(int width, int height);
   void Show();
   // Waits up to timeoutMs for the window's events and handles them; returns at once when some are
-  // already waiting.
-  void Wait(int timeoutMs);
+  // already waiting, or when wakeFd (unless -1) becomes readable.
+  void Wait(int timeoutMs, int wakeFd = -1);
   // The window manager (or anyone acting for it) sent the close message.
   bool CloseRequested() const { return mCloseRequested; }
 

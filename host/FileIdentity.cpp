@@ -1,6 +1,7 @@
 #include "host/FileIdentity.h"
 
 #include "kit/PendingFile.h"
+#include "kit/QuotedName.h"
 
 #include <climits>
 #include <cstdlib>
@@ -17,11 +18,15 @@ IFileIdentity IFileIdentity::Of(const std::string& path)
     id.inode = info.st_ino;
     return id;
   }
-  // Not there yet: two such paths are one file when their folders are one folder.
-  const size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Not there yet (or a link to a file not there yet): two such paths are one file when the files
+  // they would write are in one folder under one name.
+  std::string target, error;
+  if (!iplug::WriteTarget(path, target, error))
+    target = path;
+  const size_t slash = target.find_last_of('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   char folder[PATH_MAX];
-  if (realpath(iplug::FolderOf(path).c_str(), folder))
+  if (realpath(iplug::FolderOf(target).c_str(), folder))
     id.resolved = std::string(folder) + "/" + name;
   else
     id.resolved = path;
@@ -47,8 +52,8 @@ std::string SameFileConflict(const INamedFile* files, size_t nFiles, const std::
           (a.path == readFirst && b.path == savedLast))
         continue;
       if (IFileIdentity::Of(*a.path).SameFileAs(IFileIdentity::Of(*b.path)))
-        return std::string(a.role) + " and " + b.role + " name the same file ('" + *a.path + "', '" +
-               *b.path + "')";
+        return std::string(a.role) + " and " + b.role + " name the same file (" + iplug::QuotedName(*a.path) +
+               ", " + iplug::QuotedName(*b.path) + ")";
     }
   return std::string();
 }

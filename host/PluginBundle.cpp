@@ -1,5 +1,7 @@
 #include "host/PluginBundle.h"
 
+#include "kit/QuotedName.h"
+
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -19,14 +21,15 @@ bool IPluginBundle::Load(const std::string& path, std::string& error)
   if (!handle)
   {
     const char* why = dlerror();
-    error = "cannot load the plug-in bundle '" + path + "': " + (why ? why : "unknown error");
+    error =
+        "cannot load the plug-in bundle " + iplug::QuotedName(path) + ": " + (why ? why : "unknown error");
     return false;
   }
   void* factory = dlsym(handle, "TALVO_Factory");
   if (!factory)
   {
     dlclose(handle);
-    error = "'" + path + "' is not a TALVO bundle (it has no TALVO_Factory)";
+    error = iplug::QuotedName(path) + " is not a TALVO bundle (it has no TALVO_Factory)";
     return false;
   }
   if (mHandle)

@@ -26,7 +26,8 @@
  *     but open and close.
  * Render may run at the same time as any main-thread call except initialise, uninitialise and
  * setting the stream format or the maximum frames per slice, which change what render works
- * with (the host does not render while it makes them); close comes after every other call has
+ * with (the host does not render while it makes them; setting the format a bus already has
+ * changes nothing and may come at any time); close comes after every other call has
  * returned. Within these rules no call can damage another: a render beside a change of an
  * input connection pulls through the old or the new (procedure, user data) pair, never a mix,
  * and an input without a connection reads as silence; a listener or render notification being
@@ -187,6 +188,14 @@ extern "C"
     /* r/w, input scope, element = bus: TalvoRenderCallbackStruct, where render pulls that bus's
      * input. A null procedure disconnects the bus. The side chain is used while it is connected. */
     kTalvoProperty_SetRenderCallback = 15
+  };
+
+  /* The largest saved state or preset file read from a file, in bytes (64 MiB). A state is a few
+   * kilobytes, so a larger file is no state of this plug-in: the plug-in refuses a default preset
+   * file beyond it without reading it, and a host need not read a state file beyond it. */
+  enum
+  {
+    kTalvoMaxStateFileBytes = 64 * 1024 * 1024
   };
 
   /* Render action flags: what a render notification is told. */

@@ -29,6 +29,7 @@ struct IGraphicsLinux::X11
   Cursor arrow = 0;
   Cursor sizeNWSE = 0;
   Atom wmDelete = 0;
+  unsigned numLockMask = 0; // the modifier Num_Lock is on, 0 when none
 };
 
 namespace
@@ -57,6 +58,22 @@ private:
   Display* mDpy;
   int (*mOld)(Display*, XErrorEvent*);
 };
+
+// The modifier mask the Num_Lock key sets on this display (usually Mod2), or 0.
+unsigned NumLockMask(Display* dpy)
+{
+  const KeyCode numLock = XKeysymToKeycode(dpy, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(dpy);
+  unsigned mask = 0;
+  if (map && numLock != 0)
+    for (int mod = 0; mod < 8; ++mod)
+      for (int k = 0; k < map->max_keypermod; ++k)
+        if (map->modifiermap[mod * map->max_keypermod + k] == numLock)
+          mask = 1u << mod;
+  if (map)
+    XFreeModifiermap(map);
+  return mask;
+}
 
 void AppendUTF8(uint32_t cp, char* out)
 {
@@ -137,6 +154,7 @@ void IGraphicsLinux::OpenWindow(uintptr_t parentWindow)
           x->arrow = XCreateFontCursor(dpy, XC_left_ptr);
           x->sizeNWSE = XCreateFontCursor(dpy, XC_bottom_right_corner);
           x->wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+          x->numLockMask = NumLockMask(dpy);
           XMapWindow(dpy, x->win);
           ok = !trap.Failed() && x->depth >= 24;
         }
@@ -214,8 +232,16 @@ void IGraphicsLinux::ProcessPlatformEvents()
     case KeyRelease:
     {
       e.type = ev.type == KeyPress ? PlatformEvent::kKeyPress : PlatformEvent::kKeyRelease;
-      // Only Shift counts for the text, as a key types it without other modifiers.
-      KeySym sym = XLookupKeysym(&ev.xkey, (ev.xkey.state & ShiftMask) ? 1 : 0);
+      // Only Shift counts for the text, as a key types it without other modifiers; and Num Lock
+      // on the keypad, as X defines it: with Num Lock on, a key whose second keysym is a keypad
+      // one types that (a digit, the decimal mark), or its first with Shift (End, Delete...).
+      const bool shift = (ev.xkey.state & ShiftMask) != 0;
+      const KeySym keypad = XLookupKeysym(&ev.xkey, 1);
+      KeySym sym = NoSymbol;
+      if ((ev.xkey.state & mX->numLockMask) != 0 && IsKeypadKey(keypad))
+        sym = shift ? XLookupKeysym(&ev.xkey, 0) : keypad;
+      else
+        sym = XLookupKeysym(&ev.xkey, shift ? 1 : 0);
       if (sym == NoSymbol)
         sym = XLookupKeysym(&ev.xkey, 0);
       e.keysym = sym;
@@ -243,8 +269,8 @@ IKeyPress IGraphicsLinux::MakeKeyPress(unsigned long keysym, unsigned state)
     cp = static_cast<uint32_t>(keysym - 0x01000000);
   else if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
     cp = static_cast<uint32_t>('0' + (keysym - XK_KP_0));
-  else if (keysym == XK_KP_Decimal)
-    cp = '.';
+  else if (keysym >= XK_KP_Multiply && keysym <= XK_KP_Divide)
+    cp = static_cast<uint32_t>(keysym - XK_KP_Multiply + '*'); // * + , - . /
   else if (keysym == XK_Return || keysym == XK_KP_Enter)
     cp = '\r';
   else if (keysym == XK_Tab)
@@ -511,6 +537,11 @@ EMsgBoxResult IGraphicsLinux::PlatformMessageBox(const char* text, const char* c
     return IGraphics::PlatformMessageBox(text, caption, type);
   Display* dpy = mX->dpy;
 
+  // The editor as it stands now (a menu just closed is gone) before the box goes over it: the
+  // tick that would redraw it waits until the box is closed.
+  if (Draw())
+    PlatformPresent(GetLastDrawnRect());
+
   // The dialog is drawn with the editor's renderer and fonts on a surface of its own.
   IGraphicsRenderer r;
   r.CopyFontsFrom(Renderer());
@@ -590,18 +621,30 @@ EMsgBoxResult IGraphicsLinux::PlatformMessageBox(const char* text, const char* c
     XFlush(dpy);
   };
 
-  // A nested loop on the dialog's events only; the editor's wait in the queue until it closes.
-  struct Match
+  // A nested loop on the dialog's events and the editor's exposures, so the editor repaints
+  // beneath the box while it is open; the editor's other events wait in the queue until it closes.
+  struct Windows
   {
-    static Bool For(Display*, XEvent* ev, XPointer arg)
+    Window dialog;
+    Window editor;
+    static Bool Match(Display*, XEvent* ev, XPointer arg)
     {
-      return ev->xany.window == *reinterpret_cast<Window*>(arg) ? True : False;
+      const Windows* w = reinterpret_cast<const Windows*>(arg);
+      return ev->xany.window == w->dialog || (ev->xany.window == w->editor && ev->type == Expose) ? True
+                                                                                                  : False;
     }
   };
+  Windows windows{dlg, mX->win};
   for (bool done = false; !done;)
   {
     XEvent ev;
-    XIfEvent(dpy, &ev, &Match::For, reinterpret_cast<XPointer>(&dlg));
+    XIfEvent(dpy, &ev, &Windows::Match, reinterpret_cast<XPointer>(&windows));
+    if (ev.xany.window == mX->win)
+    {
+      if (ev.xexpose.count == 0)
+        PlatformPresent(IRECT(0.0f, 0.0f, static_cast<float>(Width()), static_cast<float>(Height())));
+      continue;
+    }
     switch (ev.type)
     {
     case Expose:

@@ -16,11 +16,15 @@ namespace iplug
 // button, 4 and 5 the wheel (+1 / -1), 6 and 7 (horizontal wheel) and 2 are ignored; motion with a
 // button held drags, without it moves over; Shift, Control and Alt (Mod1) give S, C and A. A
 // second press of the same button within kDoubleClickMs and kDoubleClickDistance pixels is a
-// double-click. A key gives the text it types with no modifier but Shift when that is exactly one
-// character, else empty.
+// double-click. A key gives the text it types with no modifier but Shift (and Num Lock on the
+// keypad) when that is exactly one character, else empty; the keypad types its digits, decimal
+// mark, separator and signs as the main keys do, and its Enter is Return.
 //
-// Headless, the editor starts no program: an address OpenURL would open goes to standard error
-// as "OpenURL: <address>", as a message box does (caption and text).
+// In a window a message box is a dialog of its own centred over the editor, modal until OK: the
+// editor is drawn up to date before it shows and repaints what it uncovers while it is open; the
+// editor's other events wait until it closes. Headless, the editor starts no program: an address
+// OpenURL would open goes to standard error as "OpenURL: <address>", as a message box does
+// (caption and text).
 //
 // [main-thread] Every member.
 class IGraphicsLinux : public IGraphics

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace iplug
@@ -19,6 +20,7 @@ const IColor kMenuHover(255, 180, 205, 240);
 const IColor kMenuSeparator(255, 190, 190, 190);
 const IColor kMenuDisabledText(255, 150, 150, 150);
 constexpr float kPad = 6.0f;
+constexpr float kEdgeGap = 2.0f;
 } // namespace
 
 // ---- Popup menu ----------------------------------------------------------------------------------
@@ -44,8 +46,25 @@ float IPopupMenuControl::RowHeight() const
   return std::max(r.H(), mText.mSize) + 0.5f * kPad;
 }
 
-IPopupMenuControl::Panel IPopupMenuControl::MakePanel(IPopupMenu& menu, float left, float top,
-                                                      float rightOfParent, bool submenu) const
+float IPopupMenuControl::BorderWidth() const
+{
+  // One logical unit, and never less than one whole pixel, so the border shows at every scale.
+  const float scale = GetUI()->GetDrawScale();
+  return std::max(1.0f, std::round(scale)) / scale;
+}
+
+IRECT IPopupMenuControl::PlacementArea() const
+{
+  // A gap of at least one pixel between a panel and the area's edges, so the editor shows all
+  // around the border and never a border runs into the editor's edge; edges on whole pixels.
+  const float scale = GetUI()->GetDrawScale();
+  const float gap = std::max(kEdgeGap, 1.0f / scale);
+  const IRECT area = Area();
+  return IRECT(std::ceil((area.L + gap) * scale) / scale, std::ceil((area.T + gap) * scale) / scale,
+               std::floor((area.R - gap) * scale) / scale, std::floor((area.B - gap) * scale) / scale);
+}
+
+IPopupMenuControl::Panel IPopupMenuControl::MakePanel(IPopupMenu& menu) const
 {
   Panel p;
   p.menu = &menu;
@@ -66,29 +85,35 @@ IPopupMenuControl::Panel IPopupMenuControl::MakePanel(IPopupMenu& menu, float le
       h += row;
     }
   }
-  const float w = kPad + checkW + textW + arrowW + kPad;
-  h += 2.0f * 2.0f;
-  const IRECT area = Area();
-  // Kept inside the area: a submenu that does not fit right of its parent opens on its left.
-  if (submenu && left + w > area.R)
-    left = rightOfParent - w;
-  if (left + w > area.R)
-    left = area.R - w;
-  if (left < area.L)
-    left = area.L;
-  if (top + h > area.B)
-    top = area.B - h;
-  if (top < area.T)
-    top = area.T;
+  // Whole pixels, so the border lands on pixels and is drawn crisp.
+  const float scale = GetUI()->GetDrawScale();
+  const float w = std::ceil((kPad + checkW + textW + arrowW + kPad) * scale) / scale;
+  h = std::ceil((h + 2.0f * 2.0f) * scale) / scale;
+  p.rect = IRECT(0.0f, 0.0f, w, h);
+  return p;
+}
+
+void IPopupMenuControl::PlacePanel(Panel& p, float left, float top) const
+{
+  const float scale = GetUI()->GetDrawScale();
+  const IRECT area = PlacementArea();
+  const float w = p.rect.W();
+  const float h = p.rect.H();
+  // Moved left and up as far as it takes to fit, but never beyond the area's left or top.
+  left = std::max(area.L, std::min(left, area.R - w));
+  top = std::max(area.T, std::min(top, area.B - h));
+  left = std::round(left * scale) / scale;
+  top = std::round(top * scale) / scale;
   p.rect = IRECT(left, top, left + w, top + h);
+  p.items.clear();
+  const float row = RowHeight();
   float y = top + 2.0f;
-  for (int i = 0; i < menu.NItems(); ++i)
+  for (int i = 0; i < p.menu->NItems(); ++i)
   {
-    const float rowH = menu.GetItem(i)->GetIsSeparator() ? 0.5f * row : row;
+    const float rowH = p.menu->GetItem(i)->GetIsSeparator() ? 0.5f * row : row;
     p.items.emplace_back(left, y, left + w, y + rowH);
     y += rowH;
   }
-  return p;
 }
 
 void IPopupMenuControl::ShowMenu(IControl& caller, IPopupMenu& menu, const IRECT& anchor, int valIdx)
@@ -99,10 +124,13 @@ void IPopupMenuControl::ShowMenu(IControl& caller, IPopupMenu& menu, const IRECT
   mCallerValIdx = valIdx;
   mPanels.clear();
   menu.SetChosenItemIdx(-1);
-  Panel root = MakePanel(menu, anchor.L, anchor.B, anchor.L, false);
-  // Below the anchor when it fits, else above it.
-  if (root.rect.T < anchor.B && anchor.T - root.rect.H() >= Area().T)
-    root = MakePanel(menu, anchor.L, anchor.T - root.rect.H(), anchor.L, false);
+  Panel root = MakePanel(menu);
+  const IRECT area = PlacementArea();
+  // Below the anchor when it fits, else above it; when neither fits, as low as it fits.
+  float top = anchor.B;
+  if (top + root.rect.H() > area.B && anchor.T - root.rect.H() >= area.T)
+    top = anchor.T - root.rect.H();
+  PlacePanel(root, anchor.L, top);
   mPanels.push_back(root);
   mState = kExpanded;
   Invalidate();
@@ -184,8 +212,16 @@ void IPopupMenuControl::OpenSubmenu(int panel, int item)
   if (sub)
   {
     const IRECT itemRect = parent.items[static_cast<size_t>(item)];
+    const IRECT parentRect = parent.rect;
     sub->SetChosenItemIdx(-1);
-    mPanels.push_back(MakePanel(*sub, parent.rect.R, itemRect.T - 2.0f, parent.rect.L, true));
+    Panel panel = MakePanel(*sub);
+    // Right of its parent, its first item beside the parent's; on the parent's left when there
+    // is no room on the right.
+    float left = parentRect.R;
+    if (left + panel.rect.W() > PlacementArea().R)
+      left = parentRect.L - panel.rect.W();
+    PlacePanel(panel, left, itemRect.T - 2.0f);
+    mPanels.push_back(panel);
   }
   Invalidate();
 }
@@ -255,8 +291,10 @@ void IPopupMenuControl::Draw(IGraphics& g)
   const float row = RowHeight();
   for (const Panel& p : mPanels)
   {
+    const float border = BorderWidth();
     r.FillRect(kMenuBorder, p.rect, 1.0f);
-    r.FillRect(kMenuBackground, IRECT(p.rect.L + 1, p.rect.T + 1, p.rect.R - 1, p.rect.B - 1), 1.0f);
+    r.FillRect(kMenuBackground,
+               IRECT(p.rect.L + border, p.rect.T + border, p.rect.R - border, p.rect.B - border), 1.0f);
     for (int i = 0; i < p.menu->NItems(); ++i)
     {
       const IPopupMenu::Item* item = p.menu->GetItem(i);
@@ -267,7 +305,7 @@ void IPopupMenuControl::Draw(IGraphics& g)
         continue;
       }
       if (i == p.hover && item->GetEnabled() && !item->GetIsTitle())
-        r.FillRect(kMenuHover, IRECT(ir.L + 1, ir.T, ir.R - 1, ir.B), 1.0f);
+        r.FillRect(kMenuHover, IRECT(ir.L + border, ir.T, ir.R - border, ir.B), 1.0f);
       IText style = mText;
       style.mAlign = kAlignNear;
       style.mVAlign = kVAlignMiddle;

@@ -13,7 +13,10 @@ class IPopupMenu;
 
 // The in-editor popup menu: draws a menu (items, separators, check marks, submenus opening beside
 // their item) in its text style at the draw scale, kept inside its bounds (the empty rectangle:
-// the whole editor). While shown it takes the mouse: a click on an item chooses it (its index is
+// the whole editor) with a gap all round, so that every panel's whole border shows. A menu opens
+// below its anchor, above it when only that fits, else as low as it fits; a submenu opens right
+// of its parent, on the parent's left when there is no room on the right, and moves up as far as
+// it takes to fit. While shown it takes the mouse: a click on an item chooses it (its index is
 // set on the menu or submenu it belongs to and the caller's OnPopupMenuSelection runs with that
 // menu); a click outside every panel, or Escape, dismisses it (null selection). Hovering an item
 // with a submenu opens the submenu.
@@ -63,7 +66,14 @@ private:
   };
 
   IRECT Area() const;
-  Panel MakePanel(IPopupMenu& menu, float left, float top, float rightOfParent, bool submenu) const;
+  // Area() less a gap all round, its edges on whole pixels: where panels are placed.
+  IRECT PlacementArea() const;
+  float BorderWidth() const;
+  // A panel of menu's size (whole pixels), not yet placed.
+  Panel MakePanel(IPopupMenu& menu) const;
+  // Puts p at (left, top), or moved left and up as far as it takes to fit the placement area;
+  // its edges on whole pixels.
+  void PlacePanel(Panel& p, float left, float top) const;
   // The panel and item at (x, y); false outside every panel.
   bool Find(float x, float y, int& panel, int& item) const;
   void OpenSubmenu(int panel, int item);

@@ -479,19 +479,25 @@ const IGraphicsRenderer::Font* IGraphicsRenderer::FindFont(const char* id) const
   return mFonts.empty() ? nullptr : mFonts.front().get();
 }
 
-const IGraphicsRenderer::Glyph* IGraphicsRenderer::GetGlyph(const Font& font, float pixelSize, int glyph)
+const IGraphicsRenderer::Glyph* IGraphicsRenderer::GetGlyph(const Font& font, float pixelSize, int glyph,
+                                                            int phase)
 {
-  const std::string key = font.id + "|" + ScaleKey(pixelSize) + "|" + std::to_string(glyph);
+  GlyphKey key;
+  key.font = &font;
+  std::memcpy(&key.sizeBits, &pixelSize, sizeof(key.sizeBits));
+  key.glyph = glyph;
+  key.phase = phase;
   auto found = mGlyphs.find(key);
   if (found != mGlyphs.end())
     return found->second.get();
   auto g = std::make_unique<Glyph>();
   const float sc = stbtt_ScaleForMappingEmToPixels(&font.info, pixelSize);
+  const float shiftX = static_cast<float>(phase) / kSubpixelSteps;
   int advance = 0, lsb = 0;
   stbtt_GetGlyphHMetrics(&font.info, glyph, &advance, &lsb);
   g->advance = advance * sc;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  stbtt_GetGlyphBitmapBox(&font.info, glyph, sc, sc, &x0, &y0, &x1, &y1);
+  stbtt_GetGlyphBitmapBoxSubpixel(&font.info, glyph, sc, sc, shiftX, 0.0f, &x0, &y0, &x1, &y1);
   const int gw = x1 - x0;
   const int gh = y1 - y0;
   if (gw > 0 && gh > 0)
@@ -500,12 +506,12 @@ const IGraphicsRenderer::Glyph* IGraphicsRenderer::GetGlyph(const Font& font, fl
     g->y0 = y0;
     g->mask = cairo_image_surface_create(CAIRO_FORMAT_A8, gw, gh);
     cairo_surface_flush(g->mask);
-    stbtt_MakeGlyphBitmap(&font.info, cairo_image_surface_get_data(g->mask), gw, gh,
-                          cairo_image_surface_get_stride(g->mask), sc, sc, glyph);
+    stbtt_MakeGlyphBitmapSubpixel(&font.info, cairo_image_surface_get_data(g->mask), gw, gh,
+                                  cairo_image_surface_get_stride(g->mask), sc, sc, shiftX, 0.0f, glyph);
     cairo_surface_mark_dirty(g->mask);
   }
   const Glyph* result = g.get();
-  mGlyphs[key] = std::move(g);
+  mGlyphs.emplace(key, std::move(g));
   return result;
 }
 
@@ -563,9 +569,18 @@ void IGraphicsRenderer::DrawText(const IText& text, const char* str, const IRECT
     const int glyph = stbtt_FindGlyphIndex(&font->info, static_cast<int>(NextCodePoint(s)));
     if (prev)
       penX += stbtt_GetGlyphKernAdvance(&font->info, prev, glyph) * devSc;
-    const Glyph* g = GetGlyph(*font, pixelSize, glyph);
+    // Each glyph where its fractional advance puts it: a whole pixel and a phase, rendered shifted
+    // by that phase. Rounding every glyph to a whole pixel spaces small digits unevenly.
+    int pixelX = static_cast<int>(std::floor(penX));
+    int phase = static_cast<int>(std::lround((penX - static_cast<float>(pixelX)) * kSubpixelSteps));
+    if (phase == kSubpixelSteps)
+    {
+      phase = 0;
+      ++pixelX;
+    }
+    const Glyph* g = GetGlyph(*font, pixelSize, glyph, phase);
     if (g->mask)
-      cairo_mask_surface(cr, g->mask, Round(penX) + g->x0, baseY + g->y0);
+      cairo_mask_surface(cr, g->mask, pixelX + g->x0, baseY + g->y0);
     penX += g->advance;
     prev = glyph;
   }

@@ -3,9 +3,12 @@
 #include "kit/IBitmap.h"
 #include "kit/IGraphicsStructs.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace iplug
@@ -13,8 +16,10 @@ namespace iplug
 // The drawing side of an editor context, inside the kit: one ARGB32 pixel surface (premultiplied,
 // 0xAARRGGBB words) at the context's pixel size, composited with Cairo; bitmaps decoded with
 // stb_image and kept pre-scaled to the pixel size they are drawn at, so that drawing a frame is a
-// 1:1 copy; TrueType glyphs rasterised with stb_truetype into a cache per font, pixel size and
-// glyph, drawn as masks in the text colour.
+// 1:1 copy; TrueType glyphs rasterised with stb_truetype into a cache per font, pixel size, glyph
+// and horizontal phase, drawn as masks in the text colour. A glyph goes where its fractional
+// advance puts it: at a whole pixel, rendered shifted by the rest in quarters of a pixel, so text
+// keeps its font's spacing at every size; baselines are whole pixels.
 //
 // Positions come in logical units with the draw scale to apply; the renderer works in device
 // pixels.
@@ -80,9 +85,35 @@ private:
   struct Glyph;
   struct Source;
 
+  // Horizontal glyph positions are quantised to 1 / kSubpixelSteps of a pixel.
+  static constexpr int kSubpixelSteps = 4;
+
+  struct GlyphKey
+  {
+    const Font* font = nullptr;
+    uint32_t sizeBits = 0; // the pixel size's float bits
+    int glyph = 0;
+    int phase = 0; // 0 .. kSubpixelSteps - 1
+    bool operator==(const GlyphKey& o) const
+    {
+      return font == o.font && sizeBits == o.sizeBits && glyph == o.glyph && phase == o.phase;
+    }
+  };
+  struct GlyphKeyHash
+  {
+    size_t operator()(const GlyphKey& k) const
+    {
+      size_t h = std::hash<const void*>()(k.font);
+      for (uint32_t v : {k.sizeBits, static_cast<uint32_t>(k.glyph), static_cast<uint32_t>(k.phase)})
+        h = h * 1000003u ^ v;
+      return h;
+    }
+  };
+
   bool AddFont(const std::string& id, std::vector<unsigned char> data);
   const Font* FindFont(const char* id) const;
-  const Glyph* GetGlyph(const Font& font, float pixelSize, int glyph);
+  // The glyph at pixelSize, rendered shifted right by phase / kSubpixelSteps of a pixel.
+  const Glyph* GetGlyph(const Font& font, float pixelSize, int glyph, int phase);
   std::shared_ptr<const Source> GetSource(const std::string& path);
 
   std::unique_ptr<Impl> mImpl;
@@ -92,7 +123,7 @@ private:
   std::vector<std::unique_ptr<Font>> mFonts;
   std::map<std::string, std::shared_ptr<const Source>> mSources;
   std::map<std::string, std::shared_ptr<const APIBitmap>> mPrepared;
-  std::map<std::string, std::unique_ptr<Glyph>> mGlyphs;
+  std::unordered_map<GlyphKey, std::unique_ptr<Glyph>, GlyphKeyHash> mGlyphs;
 };
 
 // Where a context reads its bitmaps and fonts by default: beside the loaded bundle (the shared

@@ -164,6 +164,10 @@ const IPlugAUWrapper::PropertyRow* IPlugAUWrapper::FindProperty(TalvoPropertyID 
              !(format.sampleRate >= kMinSampleRate && format.sampleRate <= kMaxSampleRate) ||
              !IAUBusLayout::Allows(w.mPlug, scope, element, channels))
            return kTalvoErr_FormatNotSupported;
+         // The format the bus already has changes nothing: render may be reading the layout and the
+         // rate right now, and neither is written again nor the plug-in reset.
+         if (format.sampleRate == w.mPlug.SampleRate() && channels == w.BusChannels(scope, element))
+           return kTalvoNoErr;
          // Render's buffers and the channel layout were fixed at initialisation.
          if (w.IsInitialized() &&
              (format.sampleRate != w.mPlug.SampleRate() || channels != w.BusChannels(scope, element)))

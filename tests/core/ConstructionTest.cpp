@@ -16,6 +16,22 @@ using namespace talvo_test;
 
 namespace
 {
+// The bytes this process has read through read calls so far (/proc/self/io), or -1 where the
+// system does not say.
+long long BytesReadByThisProcess()
+{
+  FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io)
+    return -1;
+  long long bytes = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "rchar: %lld", &bytes) == 1)
+      break;
+  std::fclose(io);
+  return bytes;
+}
+
 bool IsFolder(const std::string& path)
 {
   struct stat info;
@@ -163,6 +179,70 @@ TEST(Construction, RefusedDefaultPresetLeavesTheDefaults)
   TALVO plug(MakeTALVOInstanceInfo());
   EXPECT_EQ(ParamValues(plug), DefaultValues(plug));
   EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk));
+}
+
+// A default preset refused part way leaves the values set before the foreign element, as the
+// start-up load leaves a whole file's: the copies follow them, in order, once the host initialises.
+TEST(Construction, DefaultPresetRefusedPartWayIsInForceOnceTheHostInitialises)
+{
+  ScopedDataHome home;
+  std::string text = Replace(DefaultsDocument(), "\"XOver1 Freq.\" val=\"200.000000\"",
+                             "\"XOver1 Freq.\" val=\"5000.000000\"");
+  text = Replace(text, "\"XOver2 Freq.\" val=\"700.000000\"", "\"XOver2 Freq.\" val=\"6000.000000\"");
+  text = Replace(text, "\"Output Volume\" val=\"0.000000\"", "\"Output Volume\" val=\"12.000000\"");
+  text = Replace(text, "<Param name=\"Monitor Placement\"", "<uaram /><Param name=\"Monitor Placement\"");
+  home.WriteFile("TALVO/AU/default.qps", text);
+  TALVO plug(MakeTALVOInstanceInfo());
+  EXPECT_EQ(plug.GetParam(kOutputVolume)->Value(), 12.0);
+  EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk))
+      << "slot 0 keeps the defaults of a refused file";
+  plug.SetHost("Reaper", 0);
+  plug.OnParamReset(kSourceReset); // the kit's initialisation
+  EXPECT_EQ(plug.mOutputVolume, 12.0);
+  const double crossovers[kNumXOvers] = {5000.0, 5001.0, 5002.0, 8000.0};
+  for (int k = 0; k < kNumXOvers; ++k)
+  {
+    EXPECT_NEAR(plug.GetParam(kXOver1Freq + k)->Value(), crossovers[k], 1e-9) << k;
+    EXPECT_NEAR(plug.mXOverFreq[k].load(), crossovers[k], 1e-9) << k;
+  }
+}
+
+// A default preset larger than any state (64 MiB) is refused as a damaged one is, before a byte of
+// it is read; one of exactly that size still loads.
+TEST(Construction, DefaultPresetLargerThanAStateIsRefusedUnread)
+{
+  constexpr size_t kLimit = size_t{64} << 20;
+  const std::string document = Replace(DefaultsDocument(), "\"-18.000000\"", "\"-30.000000\"");
+  for (const size_t size : {kLimit, kLimit + 1})
+  {
+    SCOPED_TRACE(size);
+    ScopedDataHome home;
+    std::string text = document;
+    text.resize(size, ' '); // white space after the root: still a sound document
+    home.WriteFile("TALVO/AU/default.qps", text);
+    text = std::string();
+    const long long readBefore = BytesReadByThisProcess();
+    TALVO plug(MakeTALVOInstanceInfo());
+    const long long read = BytesReadByThisProcess() - readBefore;
+    if (size == kLimit)
+    {
+      EXPECT_EQ(plug.GetParam(kDimVal)->Value(), -30.0);
+      continue;
+    }
+    EXPECT_EQ(ParamValues(plug), DefaultValues(plug));
+    EXPECT_EQ(ChunkBytes(plug.GetPreset(0)->mChunk), ChunkBytes(plug.mScratchPreset.mChunk));
+    if (readBefore >= 0)
+    {
+      EXPECT_LT(read, 1 << 20) << "the file's bytes were read";
+    }
+    // The preset file readers share the limit.
+    const WDL_String path((home.AUFolder() + "/default.qps").c_str());
+    WDL_String name;
+    double values[kNumParams] = {};
+    EXPECT_FALSE(IXMLPreset::LoadPresetFile(&plug, path, name, false));
+    EXPECT_FALSE(IXMLPreset::ReadPresetFileValues(&plug, path, values, name));
+    EXPECT_EQ(ParamValues(plug), DefaultValues(plug));
+  }
 }
 
 TEST(Construction, WithoutAnyDataFolderTheInstanceStillWorks)

@@ -240,7 +240,7 @@ TEST(ParamChange, CrossoverLimitsCases)
       {"f4 on f3", {200, 700, 2500, 8000}, kXOver4Freq, 2500, 2501, 1},
       {"f1 above f2", {200, 700, 2500, 8000}, kXOver1Freq, 5000, 699, 1},
       {"limits crossed, below both: the lower one wins", {500, 700, 501, 8000}, kXOver2Freq, 400, 501, 1},
-      {"limits crossed, above both: the upper one", {500, 700, 501, 8000}, kXOver2Freq, 600, 500, 1},
+      {"limits crossed, above both: the lower one wins too", {500, 700, 501, 8000}, kXOver2Freq, 600, 501, 1},
       {"a value equal to a limit stays", {200, 700, 2500, 8000}, kXOver3Freq, 7999, 7999, 0},
   };
   for (const Case& c : kCases)

@@ -147,6 +147,29 @@ TEST_F(PresetFileTest, ForeignElementAmongTheValuesStopsWithTheEarlierValuesKept
   EXPECT_TRUE(plug->GetPreset(0)->mChunk == slotBefore);
 }
 
+TEST_F(PresetFileTest, LaterLoadRefusedPartWayStillReachesTheHandlerAndTheHost)
+{
+  HostCounter host;
+  plug->SetHostCallbacks(&host);
+  const IStateChunk slotBefore = plug->GetPreset(0)->mChunk;
+  std::string text =
+      Replace(DimAt30(), "\"XOver2 Freq.\" val=\"700.000000\"", "\"XOver2 Freq.\" val=\"5000.000000\"");
+  text = Replace(text, "<Param name=\"Output Volume\"", "<Data /><Param name=\"Output Volume\"");
+  EXPECT_FALSE(Load(text, nullptr, false));
+  EXPECT_EQ(Value(kDimVal), -30.0);
+  EXPECT_EQ(plug->mDimVal, -30.0) << "the copies follow the values set before the foreign element";
+  EXPECT_NEAR(plug->mXOverFreq[1].load(), 2499.0, 1e-9) << "and are put in order";
+  EXPECT_NEAR(Value(kXOver2Freq), 2499.0, 1e-9);
+  EXPECT_EQ(host.mPresetChanges, 1) << "the host hears that the values changed";
+  EXPECT_TRUE(plug->GetPreset(0)->mChunk == slotBefore) << "the slot is not serialised again";
+
+  // Refused before any value: nothing to tell.
+  EXPECT_FALSE(Load(Replace(DimAt30(), "<Param name=\"GUI Scale\"", "<Data /><Param name=\"GUI Scale\""),
+                    nullptr, false));
+  EXPECT_EQ(host.mPresetChanges, 1);
+  plug->SetHostCallbacks(nullptr);
+}
+
 TEST_F(PresetFileTest, AcceptedVariantsOfTheDocument)
 {
   const std::string good = DimAt30();

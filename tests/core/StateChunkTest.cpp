@@ -1,6 +1,7 @@
 // The saved-state chunk: layout, round trip and the reader's rules for damaged chunks.
 
 #include "tests/core/PresetTestSupport.h"
+#include "tests/support/TalvoRig.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,92 @@ TEST_F(StateChunkTest, FailureAmongTheValuesKeepsTheNewNameAndTheEarlierValues)
   EXPECT_STREQ(plug->GetPresetName(0), "Half");
   EXPECT_EQ(Value(kDimVal), -50.0);
   EXPECT_EQ(Value(kOutputVolume), 0.0);
-  EXPECT_TRUE(plug->mCalls.empty()) << "no handler call after a failure";
+  // The values set before the failure reach the handler, every parameter as after a whole restore.
+  ASSERT_EQ(plug->mCalls.size(), static_cast<size_t>(kNumParams));
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(plug->mCalls[static_cast<size_t>(i)], std::make_pair(i, kSourcePresetRecall));
+  EXPECT_EQ(plug->mDimVal, -50.0);
+}
+
+// A state refused part way (a foreign element among the values, as a damaged or newer file has)
+// keeps the values set before the element; the handler hears of every parameter all the same, so
+// the copies, the band gains, the crossover order and the editor's scale follow the parameters.
+TEST_F(StateChunkTest, AStateRefusedPartWayStillPassesEveryParameterToTheHandler)
+{
+  std::string values = DefaultsDocument();
+  values = Replace(values, "\"GUI Scale\" val=\"1.000000\"", "\"GUI Scale\" val=\"2.000000\"");
+  values = Replace(values, "\"XOver1 Freq.\" val=\"200.000000\"", "\"XOver1 Freq.\" val=\"5000.000000\"");
+  values = Replace(values, "\"XOver2 Freq.\" val=\"700.000000\"", "\"XOver2 Freq.\" val=\"6000.000000\"");
+  values = Replace(values, "\"LF Solo\" val=\"0.000000\"", "\"LF Solo\" val=\"1.000000\"");
+  values = Replace(values, "\"Output Volume\" val=\"0.000000\"", "\"Output Volume\" val=\"12.000000\"");
+  const std::string foreign = "<uaram name=\"Monitor Placement\" val=\"1.000000\" />";
+
+  const IStateChunk chunk = ChunkOf(
+      Replace(values, "<Param name=\"Monitor Placement\"", foreign + "<Param name=\"Monitor Placement\""));
+  EXPECT_EQ(IXMLParameters::ReadParamsXML(plug.get(), chunk, IExtSerializer::kHeaderSize), 0)
+      << "still refused";
+  ASSERT_EQ(plug->mCalls.size(), static_cast<size_t>(kNumParams));
+  for (int i = 0; i < kNumParams; ++i)
+    EXPECT_EQ(plug->mCalls[static_cast<size_t>(i)], std::make_pair(i, kSourcePresetRecall));
+  EXPECT_EQ(plug->mOutputVolume, 12.0);
+  EXPECT_EQ(plug->mGUIScale, 2.0);
+  EXPECT_TRUE(plug->mGUIResizePending) << "the editor follows the scale";
+  for (int b = 0; b < kNumBands; ++b)
+    EXPECT_EQ(plug->mBandGain[b].load(), b == kBandLF ? 1.0 : 0.0) << b;
+  const double crossovers[kNumXOvers] = {5000.0, 5001.0, 5002.0, 8000.0};
+  for (int k = 0; k < kNumXOvers; ++k)
+  {
+    EXPECT_NEAR(Value(kXOver1Freq + k), crossovers[k], 1e-9) << k;
+    EXPECT_NEAR(plug->mXOverFreq[k].load(), crossovers[k], 1e-9) << k;
+  }
+  EXPECT_EQ(Value(kMonitorPlacement), 0.0) << "nothing after the foreign element";
+
+  // Refused before any value was set: nothing changes and the handler does not run.
+  for (const std::string& text :
+       {Replace(values, "<Param name=\"GUI Scale\"", foreign + "<Param name=\"GUI Scale\""),
+        Replace(values, "<Parameter>", "<Parameter>text first")})
+  {
+    SCOPED_TRACE(text.substr(0, 400));
+    RecordingTalvo fresh;
+    EXPECT_EQ(IXMLParameters::ReadParamsXML(&fresh, ChunkOf(text), IExtSerializer::kHeaderSize), 0);
+    EXPECT_TRUE(fresh.mCalls.empty());
+    EXPECT_EQ(ParamValues(fresh), DefaultValues(fresh));
+    EXPECT_EQ(fresh.mGUIScale, 1.0);
+  }
+}
+
+// What a host hears after restoring such a state: the sound of the values the parameters hold.
+TEST_F(StateChunkTest, AStateRefusedPartWayPlaysWhatItsParametersSay)
+{
+  std::string text = Replace(DefaultsDocument(), "\"Output Volume\" val=\"0.000000\"",
+                             "\"Output Volume\" val=\"12.000000\"");
+  text = Replace(text, "\"LMF Solo\" val=\"0.000000\"", "\"LMF Solo\" val=\"1.000000\"");
+  text = Replace(text, "<Param name=\"Monitor Placement\"", "<uaram /><Param name=\"Monitor Placement\"");
+  const IStateChunk chunk = ChunkOf(text);
+
+  TalvoRig restored, hostSet, untouched;
+  EXPECT_TRUE(restored.plug->SetState(chunk.GetData(), chunk.Size())) << "the chunk itself is sound";
+  EXPECT_EQ(restored.plug->GetParam(kOutputVolume)->Value(), 12.0);
+  for (const auto& [idx, value] : {std::pair<int, double>{kOutputVolume, 12.0}, {kLMFSolo, 1.0}})
+  {
+    hostSet.plug->GetParam(idx)->Set(value);
+    hostSet.plug->OnParamChange(idx, kSourceHost, -1);
+  }
+  bool differs = false;
+  for (int block = 0; block < 8; ++block)
+  {
+    for (TalvoRig* rig : {&restored, &hostSet, &untouched})
+    {
+      rig->NoiseIn(static_cast<uint32_t>(block));
+      rig->Run();
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+      ASSERT_EQ(restored.out[c], hostSet.out[c]) << "block " << block << ", channel " << c;
+      differs = differs || restored.out[c] != untouched.out[c];
+    }
+  }
+  EXPECT_TRUE(differs) << "the restored values are heard";
 }
 
 TEST_F(StateChunkTest, StateTextIsReadAsEncoded)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 using namespace iplug;
 
@@ -225,20 +227,76 @@ TEST(CrossoverRange, WithoutNeighboursOnlyTheOwnRangeLimits)
   EXPECT_EQ(free->mLowerParamIdx, -1);
 }
 
-TEST(CrossoverRange, WithNeighboursOutOfOrderTheUpperLimitWins)
+TEST(CrossoverRange, WithNeighboursOutOfOrderTheLowerLimitWinsAsInTheHandler)
 {
   ProductRig rig;
   // Out of order behind the handler's back.
   rig.plug.GetParam(kXOver1Freq)->Set(3000.0);
   rig.plug.GetParam(kXOver3Freq)->Set(1000.0);
+  rig.Forget();
   Type(rig, 1, "2000");
   const std::vector<double> sent = rig.plug.ValuesFromUI(kXOver2Freq);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NEAR(sent[0], 999.0, 1e-9);
+  EXPECT_NEAR(sent[0], 3001.0, 1e-9);
+  // The handler puts f2 on 3001 too and finds the parameter holding what it would write back.
+  EXPECT_EQ(rig.plug.mXOverFreq[1], 3001.0);
+  const IParam* f2 = rig.plug.GetParam(kXOver2Freq);
+  EXPECT_EQ(Freq(rig, 1), f2->FromNormalized(f2->ToNormalizedForm(3001.0)));
+  EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{kXOver2Freq}) << "only the editor's own value";
 
-  EXPECT_NEAR(LimitToNeighbours(rig.plug, 0.5, kXOver2Freq, kXOver1Freq, kXOver3Freq, 1.0),
-              rig.plug.GetParam(kXOver2Freq)->ToNormalized(999.0), 1e-15);
+  EXPECT_EQ(LimitToNeighbours(rig.plug, 0.5, kXOver2Freq, kXOver1Freq, kXOver3Freq, 1.0),
+            f2->ToNormalizedForm(3001.0));
   EXPECT_EQ(LimitToNeighbours(rig.plug, 0.5, -5, kXOver1Freq, kXOver3Freq, 1.0), 0.5) << "no own parameter";
+}
+
+// Whatever the neighbours hold, in order or crossed, the value a crossover control sends is where
+// the handler's own ordering rule puts it, so the handler never writes it back.
+TEST(CrossoverRange, AValueAControlSendsIsNeverWrittenBackWhateverTheNeighboursHold)
+{
+  ProductRig rig;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int crossed = 0;
+  for (int n = 0; n < 600; ++n)
+  {
+    // The four set behind the handler's back (their copies alike), as a host's change on another
+    // thread leaves them for a moment.
+    double f[kNumXOvers];
+    for (int k = 0; k < kNumXOvers; ++k)
+    {
+      f[k] = n % 3 == 0 ? 10.0 + 21990.0 * unit(gen) * unit(gen) : 1000.0 + 4.0 * unit(gen);
+      rig.plug.GetParam(kXOver1Freq + k)->Set(f[k]);
+      rig.plug.mXOverFreq[k] = f[k];
+    }
+    const int k = static_cast<int>(gen() % kNumXOvers);
+    const int idx = kXOver1Freq + k;
+    const double lo = k == 0 ? 10.0 : f[k - 1] + 1.0;
+    const double hi = k == kNumXOvers - 1 ? 22000.0 : f[k + 1] - 1.0;
+    SCOPED_TRACE(::testing::Message() << "f" << k + 1 << " between " << lo << " and " << hi);
+    crossed += lo > hi;
+
+    IControl* c = gen() % 2 ? static_cast<IControl*>(rig.xoverBox[k]) : rig.xoverKnob[k];
+    rig.Forget();
+    c->SetValue(unit(gen));
+    c->SetDirty(true);
+    ASSERT_EQ(rig.plug.ValuesFromUI(idx).size(), 1u);
+    EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{idx})
+        << "only the control's own value reaches the host";
+    const IParam* param = rig.plug.GetParam(idx);
+    if (lo > hi)
+    {
+      // Both put it on the lower limit; the parameter holds that limit's normalised form.
+      EXPECT_EQ(rig.plug.mXOverFreq[k], lo);
+      EXPECT_EQ(param->Value(), param->Constrain(param->FromNormalized(param->ToNormalizedForm(lo))));
+    }
+    else
+    {
+      EXPECT_GE(param->Value(), lo);
+      EXPECT_LE(param->Value(), hi);
+      EXPECT_EQ(rig.plug.mXOverFreq[k], param->Value());
+    }
+  }
+  EXPECT_GT(crossed, 100) << "the cases include crossed limits";
 }
 
 TEST(CrossoverRange, AValueSentAtALimitReachesTheHandlerInRangeAndIsNotWrittenBack)

@@ -1,3 +1,4 @@
+#include "tests/support/MenuBorder.h"
 #include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,35 @@ TEST(InfoMenu, TheLayoutsButtonOpensTheTwentyEntriesWithTheirSubmenus)
   EXPECT_EQ(rig.menu->mGUIScaleSubmenu, nullptr);
   EXPECT_EQ(rig.ui->GetControlWithTag(kCtrlTagInfoMenu), rig.menu);
   EXPECT_STREQ(rig.menu->GetTooltip(), "Plugin info and options");
+}
+
+TEST(InfoMenu, TheMenuAndItsSubmenusShowTheirWholeBorderInsideTheEditorAtEveryScale)
+{
+  // The menu (about 410 high) fits neither below its button nor above it: it moves up as far as
+  // it takes to fit, and each submenu opens right of its item, moved up where it must.
+  for (double scale : {0.5, 0.75, 1.0, 1.5, 2.0, 3.0})
+    for (const char* submenu : {"Fixed GUI Scale", "Enable Keyboard Control"})
+    {
+      SCOPED_TRACE(std::string(submenu) + " at scale " + std::to_string(scale));
+      PlugEditorRig rig;
+      rig.Close();
+      rig.plug.GetParam(kGUIScale)->Set(scale);
+      rig.plug.OnParamReset(iplug::kSourcePresetRecall);
+      rig.Open();
+      ASSERT_EQ(rig.ui->GetDrawScale(), static_cast<float>(scale));
+      rig.ClickMenuButton();
+      ASSERT_TRUE(rig.Choose(submenu));
+      ASSERT_EQ(rig.Popup()->NPanels(), 2);
+      rig.ui->Draw();
+      const iplug::IRECT root = rig.Popup()->GetPanelBounds(0);
+      const iplug::IRECT child = rig.Popup()->GetPanelBounds(1);
+      EXPECT_EQ(talvo_test::BorderFault(*rig.ui, root), "") << "the menu";
+      EXPECT_EQ(talvo_test::BorderFault(*rig.ui, child), "") << "the submenu";
+      EXPECT_GT(root.H(), 400.0f) << "all twenty entries";
+      EXPECT_LT(root.T, rig.menu->GetRECT().B);
+      EXPECT_NEAR(child.L, root.R, 1.0f / scale) << "beside its parent on the right";
+      EXPECT_EQ(Texts(rig.menu->mMenu).size(), 20u);
+    }
 }
 
 TEST(InfoMenu, CheckMarksShowTheValuesAtTheMomentOfTheClick)

@@ -1,8 +1,11 @@
 #include "tests/editor/ProductRig.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace iplug;
 
@@ -251,6 +254,55 @@ TEST(ValueBox, ADoubleClickOpensATextEntryWhoseValueIsSentOnce)
   EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{kDimVal});
   EXPECT_EQ(indexDuringChange, boxIdx);
   EXPECT_EQ(rig.ui->mMouseOverIdx, rig.ui->GetControlIdx(rig.background)) << "put back";
+}
+
+TEST(ValueBox, TheNumericKeypadTypesItsDigitsDecimalMarkAndSignIntoTheEntry)
+{
+  // Keys as the window gives them: the keypad's keysyms, then its Enter.
+  struct Case
+  {
+    const char* what;
+    std::vector<unsigned long> keys;
+    const char* typed;
+    double value;
+  };
+  const Case cases[] = {
+      {"digits and the decimal point",
+       {XK_KP_Subtract, XK_KP_1, XK_KP_2, XK_KP_Decimal, XK_KP_5},
+       "-12.5",
+       -12.5},
+      {"the separator as a decimal comma",
+       {XK_KP_Subtract, XK_KP_7, XK_KP_Separator, XK_KP_2, XK_KP_5},
+       "-7,25",
+       -7.25},
+      {"every digit",
+       {XK_KP_Subtract, XK_KP_0, XK_KP_3, XK_KP_4, XK_KP_6, XK_KP_8, XK_KP_9},
+       "-034689",
+       -60.0},
+      {"the plus sign", {XK_KP_Add, XK_KP_0}, "+0", 0.0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ProductRig rig;
+    rig.MoveTo(kBoxX, kBoxY);
+    rig.ui->OnMouseDblClick(kBoxX, kBoxY, kLeft);
+    rig.ui->OnMouseUp(kBoxX, kBoxY, kLeft);
+    ITextEntryControl* entry = rig.ui->GetTextEntryControl();
+    ASSERT_TRUE(entry->IsShown());
+    IGraphicsLinux::PlatformEvent e;
+    e.type = IGraphicsLinux::PlatformEvent::kKeyPress;
+    for (unsigned long key : c.keys)
+    {
+      e.keysym = key;
+      EXPECT_TRUE(rig.ui->HandlePlatformEvent(e));
+    }
+    EXPECT_EQ(entry->GetEditText(), c.typed);
+    e.keysym = XK_KP_Enter;
+    EXPECT_TRUE(rig.ui->HandlePlatformEvent(e));
+    EXPECT_FALSE(entry->IsShown()) << "Enter on the keypad commits";
+    EXPECT_EQ(DimValue(rig), c.value);
+  }
 }
 
 TEST(ValueBox, WithThePromptDisabledADoubleClickDoesNothing)

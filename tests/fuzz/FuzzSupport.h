@@ -43,6 +43,22 @@ inline const std::string& UsePrivateDataHome()
 }
 } // namespace talvo_fuzz
 
+namespace talvo_fuzz
+{
+// The four crossover values (Hz) in order: inside 10..22000 Hz, each at least 1 Hz above the one
+// below, up to the rounding error a written-back value may carry (its normalised round trip).
+inline bool CrossoversInOrder(const double (&f)[4])
+{
+  constexpr double kWriteBackHz = 1e-9;
+  if (!(f[0] >= 10.0 && f[3] <= 22000.0))
+    return false;
+  for (int k = 0; k < 3; ++k)
+    if (!(f[k + 1] - f[k] >= 1.0 - kWriteBackHz))
+      return false;
+  return true;
+}
+} // namespace talvo_fuzz
+
 // A rule of the reader was broken: report it and abort, which libFuzzer records as a crash.
 #define TALVO_FUZZ_CHECK(condition)                                                                          \
   do                                                                                                         \

@@ -1,6 +1,7 @@
 // A preset file: the input is the file's content, read as the default preset is at start-up and
-// as the preset builders read values. A file the loader takes must save under its preset name to
-// a file that loads again, and from then on a saved file reads back byte for byte.
+// as the preset builders read values. Whatever it holds, the crossovers are in order once the kit's
+// reset pass has run. A file the loader takes must save under its preset name to a file that loads
+// again, and from then on a saved file reads back byte for byte.
 
 #include "core/TALVO.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -65,6 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const bool loaded = IXMLPreset::LoadPresetFile(gPlug, WDL_String(gInput.c_str()), name, true);
   // Both read the same file by the same rules.
   TALVO_FUZZ_CHECK(loaded == valuesRead);
+  // The kit's reset pass at initialisation, after the start-up load, whole or refused part way.
+  gPlug->OnParamReset(iplug::kSourceReset);
+  double f[4];
+  for (int k = 0; k < 4; ++k)
+    f[k] = gPlug->GetParam(kXOver1Freq + k)->Value();
+  TALVO_FUZZ_CHECK(talvo_fuzz::CrossoversInOrder(f));
   if (!loaded)
     return 0;
   TALVO_FUZZ_CHECK(std::string(name.Get()) == valuesName.Get());

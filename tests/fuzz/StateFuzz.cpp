@@ -1,7 +1,7 @@
 // The saved state as a host hands it back: the input is set as the state property of an open,
-// initialised instance. A state the instance takes must be one it can save again, and what it
-// saves must read back (after one pass, byte for byte); a block rendered with the restored
-// values must be finite.
+// initialised instance. Whatever it holds, the crossovers end in order. A state the instance takes
+// must be one it can save again, and what it saves must read back (after one pass, byte for byte);
+// a block rendered with the restored values must be finite.
 
 #include "core/AUFactory.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -15,6 +15,14 @@ namespace
 {
 AUTestClient* gInstance = nullptr;
 std::vector<uint8_t> gDefaultState;
+
+bool CrossoversInOrder(AUTestClient& au)
+{
+  double f[4];
+  for (int k = 0; k < 4; ++k)
+    f[k] = au.GetParam(static_cast<TalvoParameterID>(kXOver1Freq + k));
+  return talvo_fuzz::CrossoversInOrder(f);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -38,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   AUTestClient& au = *gInstance;
   // Every input starts from the defaults.
   TALVO_FUZZ_CHECK(au.SetState(gDefaultState) == kTalvoNoErr);
-  if (au.SetState(std::vector<uint8_t>(data, data + size)) != kTalvoNoErr)
+  const bool taken = au.SetState(std::vector<uint8_t>(data, data + size)) == kTalvoNoErr;
+  TALVO_FUZZ_CHECK(CrossoversInOrder(au));
+  if (!taken)
     return 0;
 
   const std::vector<uint8_t> first = au.GetState();

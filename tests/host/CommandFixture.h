@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #ifndef TALVO_EXECUTABLE
@@ -29,6 +30,8 @@ protected:
   {
     char name[] = "/tmp/talvo-cmd-XXXXXX";
     mDir = mkdtemp(name);
+    // The data folder's parent is one that exists, as --data-home takes it.
+    mkdir(Path("data").c_str(), 0755);
   }
   void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace iplug;
@@ -33,6 +34,7 @@ public:
   }
   ~DoublingPlug() override { ++gDestroyed; }
 
+  void OnReset() override { ++resets; }
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override
   {
     ++blocks;
@@ -42,6 +44,7 @@ public:
   }
 
   int blocks = 0;
+  int resets = 0;
 };
 
 TalvoStatus Ramp(void*, TalvoRenderActionFlags*, const TalvoTimeStamp*, uint32_t, uint32_t n,
@@ -117,6 +120,51 @@ TEST(AUWrapper, RenderRunsProcessBlockOnTheConvertedBuffersAndTheHostBypassSkips
   for (int c = 0; c < 2; ++c)
     for (int i = 0; i < 64; ++i)
       ASSERT_EQ(out[c][i], 0.125f * i + c) << c << " " << i;
+}
+
+// A host may set a bus's format again while render runs: the format it already has changes
+// nothing, neither the layout render reads nor the rate, and the plug-in is not reset.
+TEST(AUWrapper, SettingTheFormatABusAlreadyHasChangesNothing)
+{
+  DoublingPlug plug("1-1 2.1-2");
+  IPlugAUWrapper& au = plug.AUWrapper();
+  const auto set = [&au](TalvoScope scope, TalvoElement bus, double rate, uint32_t channels)
+  {
+    const TalvoStreamFormat f{rate, channels, 32};
+    return au.SetProperty(kTalvoProperty_StreamFormat, scope, bus, &f, sizeof(f));
+  };
+  ASSERT_EQ(set(kTalvoScope_Output, 0, 48000.0, 2), kTalvoNoErr);
+  ASSERT_EQ(plug.resets, 1) << "a new rate resets the plug-in";
+
+  struct Bus
+  {
+    TalvoScope scope;
+    TalvoElement bus;
+    uint32_t channels;
+  };
+  const Bus kBuses[] = {{kTalvoScope_Input, 0, 2}, {kTalvoScope_Input, 1, 1}, {kTalvoScope_Output, 0, 2}};
+  for (const bool initialised : {false, true})
+  {
+    if (initialised)
+      ASSERT_EQ(au.Initialize(), kTalvoNoErr);
+    for (const Bus& b : kBuses)
+    {
+      SCOPED_TRACE(std::string(initialised ? "initialised, " : "") +
+                   (b.scope == kTalvoScope_Input ? "input " : "output ") + std::to_string(b.bus));
+      EXPECT_EQ(set(b.scope, b.bus, 48000.0, b.channels), kTalvoNoErr);
+      EXPECT_EQ(plug.resets, 1);
+      EXPECT_EQ(plug.SampleRate(), 48000.0);
+      EXPECT_EQ(au.BusChannels(b.scope, b.bus), static_cast<int>(b.channels));
+    }
+  }
+  // Another format still waits for the instance to be uninitialised, and then resets it.
+  EXPECT_EQ(set(kTalvoScope_Output, 0, 96000.0, 2), kTalvoErr_Initialized);
+  EXPECT_EQ(set(kTalvoScope_Input, 0, 48000.0, 1), kTalvoErr_Initialized);
+  EXPECT_EQ(plug.resets, 1);
+  ASSERT_EQ(au.Uninitialize(), kTalvoNoErr);
+  EXPECT_EQ(set(kTalvoScope_Output, 0, 96000.0, 2), kTalvoNoErr);
+  EXPECT_EQ(plug.resets, 2);
+  EXPECT_EQ(plug.SampleRate(), 96000.0);
 }
 
 TEST(AUWrapper, ComponentEntryOpensWithTheMakerPrunesAndDeletesOnClose)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace iplug;
 
@@ -203,6 +204,46 @@ TEST_F(GraphicsDrawing, TextIsDrawnInItsColourAndAlignmentInsideItsRectangle)
       EXPECT_NEAR(0.5 * (ink.l + ink.r), rect.MW() * s, 3 * s);
     EXPECT_NEAR(ink.r - ink.l, w, 4 * s);
   }
+}
+
+TEST_F(GraphicsDrawing, GlyphsSitAtTheirFractionalAdvancesAtSmallScales)
+{
+  // "0 0 0 0 0 0" in DejaVu Sans at 14: one zero every 1303 + 651 font units of its 2048 per em.
+  // Placed at whole pixels the zeros' gaps would differ by up to a pixel; at their fractional
+  // advances each gap is the pitch within a quarter of a pixel.
+  const char* text = "0 0 0 0 0 0";
+  for (float scale : {0.5f, 0.75f, 1.0f})
+    for (float left : {3.0f, 3.3f, 3.7f})
+    {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << " from x " << left);
+      auto ui = Make(120, 30, scale);
+      const IText style(14.0f, IColor(255, 0, 0, 0), "font", kAlignNear, kVAlignMiddle);
+      ui->AttachControl(new TextControl(IRECT(left, 0, 120, 30), style, text));
+      ui->Draw();
+      // Each zero is one run of columns with ink; its place is the alpha-weighted mean column.
+      std::vector<double> centres;
+      double sum = 0.0, weight = 0.0;
+      for (int x = 0; x <= ui->WindowWidth(); ++x)
+      {
+        double column = 0.0;
+        for (int y = 0; x < ui->WindowWidth() && y < ui->WindowHeight(); ++y)
+          column += Alpha(ui->GetPixel(x, y));
+        if (column > 0.0)
+        {
+          sum += column * (x + 0.5);
+          weight += column;
+        }
+        else if (weight > 0.0)
+        {
+          centres.push_back(sum / weight);
+          sum = weight = 0.0;
+        }
+      }
+      ASSERT_EQ(centres.size(), 6u);
+      const double pitch = 1954.0 / 2048.0 * 14.0 * scale;
+      for (size_t k = 1; k < centres.size(); ++k)
+        EXPECT_NEAR(centres[k] - centres[k - 1], pitch, 0.25) << "between zeros " << k - 1 << " and " << k;
+    }
 }
 
 TEST_F(GraphicsDrawing, MeasureTextGrowsWithTheTextAndTheSize)

@@ -2,6 +2,7 @@
 #include "kit/IGraphicsLinux.h"
 #include "kit/IGraphicsOverlays.h"
 #include "tests/support/KitTestPlug.h"
+#include "tests/support/MenuBorder.h"
 #include "tests/support/TestResources.h"
 
 #include <X11/keysym.h>
@@ -526,6 +527,84 @@ TEST_F(GraphicsEvents, AMenuItemClickedWhereItIsDrawnReachesTheCaller)
   ui->OnMouseDown(sep.MW(), sep.MH(), IMouseMod(true, false));
   EXPECT_NE(overlay->GetState(), 0);
   overlay->Dismiss();
+}
+
+TEST_F(GraphicsEvents, MenusOpenWhereTheyFitAndShowTheirWholeBorderAtEveryScale)
+{
+  ui->AttachPopupMenuControl(IText(14.0f, IColor(255, 0, 0, 0), "font"));
+  IPopupMenuControl* overlay = ui->GetPopupMenuControl();
+  IPopupMenu menu;
+  for (const char* text : {"One", "Two", "Three", "Four", "Five"})
+    menu.AddItem(text);
+  menu.AddSeparator();
+  auto* sub = new IPopupMenu;
+  for (const char* text : {"A", "B", "C", "D"})
+    sub->AddItem(text);
+  menu.AddItem("More", sub);
+
+  // In a 300 x 200 editor the menu is about 130 high and 100 wide, its submenu about 80 high.
+  enum Where
+  {
+    kBelow,
+    kAbove,
+    kMovedUp
+  };
+  struct Case
+  {
+    const char* what;
+    IRECT anchor;
+    Where where;
+    bool submenuOnTheLeft;
+  };
+  const Case cases[] = {
+      {"room below", IRECT(10, 10, 40, 30), kBelow, false},
+      {"room above only", IRECT(10, 170, 40, 190), kAbove, false},
+      {"room neither below nor above", IRECT(10, 60, 40, 80), kMovedUp, false},
+      {"at the right edge", IRECT(250, 10, 290, 30), kBelow, true},
+  };
+  for (float scale : {0.5f, 1.0f, 1.5f, 2.0f, 3.0f})
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+      ui->Resize(300, 200, scale, false);
+      const float pixel = 1.0f / scale;
+      ui->CreatePopupMenu(*a, menu, c.anchor);
+      ASSERT_TRUE(overlay->IsShown());
+      const IRECT more = overlay->GetItemBounds(&menu, 6);
+      ui->OnMouseOver(more.MW(), more.MH(), IMouseMod());
+      ASSERT_EQ(overlay->NPanels(), 2);
+      ui->SetAllControlsDirty();
+      ui->Draw();
+      const IRECT root = overlay->GetPanelBounds(0);
+      const IRECT child = overlay->GetPanelBounds(1);
+      EXPECT_EQ(talvo_test::BorderFault(*ui, root), "") << "the menu";
+      EXPECT_EQ(talvo_test::BorderFault(*ui, child), "") << "the submenu";
+      EXPECT_GT(root.H(), 120.0f);
+      EXPECT_GT(child.H(), 70.0f);
+      switch (c.where)
+      {
+      case kBelow:
+        EXPECT_NEAR(root.T, c.anchor.B, pixel);
+        break;
+      case kAbove:
+        EXPECT_NEAR(root.B, c.anchor.T, pixel);
+        break;
+      case kMovedUp:
+        EXPECT_LT(root.T, c.anchor.B) << "moved up over its anchor";
+        EXPECT_GT(root.T, c.anchor.T - root.H()) << "not opened above it";
+        break;
+      }
+      if (c.submenuOnTheLeft)
+      {
+        EXPECT_NEAR(child.R, root.L, pixel) << "beside the parent's left edge";
+        EXPECT_LE(root.R, 300.0f - pixel) << "the menu moved left to fit";
+      }
+      else
+        EXPECT_NEAR(child.L, root.R, pixel) << "beside the parent's right edge";
+      // Beside the item that opened it unless it had to move up.
+      EXPECT_LE(child.T, overlay->GetItemBounds(&menu, 6).T);
+      overlay->Dismiss();
+    }
 }
 
 TEST_F(GraphicsEvents, TheValuePromptOfAnEnumIsAMenuOfItsTexts)

@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using iplug::IPendingFile;
 using talvo_test::TempFolder;
@@ -167,4 +172,82 @@ TEST(PendingFile, AWriteThatRunsOutOfRoomFailsAndTheOldFileStays)
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
   EXPECT_EQ(Slurp(dir.File("a.txt")), "old");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"a.txt"});
+}
+
+TEST(PendingFile, ASymbolicLinkIsWrittenThroughAndStays)
+{
+  TempFolder dir("talvo-pending");
+  std::filesystem::create_directory(dir.File("real"));
+  Put(dir.File("real/a.txt"), "old");
+  ASSERT_EQ(chmod(dir.File("real/a.txt").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("real/a.txt", dir.File("link").c_str()), 0);
+  ASSERT_EQ(symlink("link", dir.File("chain").c_str()), 0);
+  ASSERT_EQ(symlink("real/b.txt", dir.File("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop2", dir.File("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", dir.File("loop2").c_str()), 0);
+  struct Case
+  {
+    const char* name;
+    const char* written;
+  };
+  const Case kCases[] = {{"link", "real/a.txt"}, {"chain", "real/a.txt"}, {"dangling", "real/b.txt"}};
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    ASSERT_TRUE(iplug::ReplaceFileContents(dir.File(c.name), c.name, std::strlen(c.name), error)) << error;
+    EXPECT_EQ(Slurp(dir.File(c.written)), c.name);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File(c.name)));
+  }
+  EXPECT_EQ(Mode(dir.File("real/a.txt")), 0600u);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"chain", "dangling", "link", "loop1", "loop2", "real"}));
+
+  std::string error;
+  EXPECT_FALSE(iplug::ReplaceFileContents(dir.File("loop1"), "x", 1, error));
+  EXPECT_NE(error.find("symbolic links"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("loop1")));
+}
+
+TEST(PendingFile, CreateRemovesTheLeftoversOfProcessesThatAreGoneAndNothingElse)
+{
+  TempFolder dir("talvo-pending");
+  // A process that has ended: its number names no process now.
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0)
+    _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".talvo-" + std::to_string(gone);
+  const std::string alive = ".talvo-" + std::to_string(getpid());
+  Put(dir.File(dead + "-0"), "left by a killed run");
+  Put(dir.File(dead + "-12"), "left by a killed run");
+  // Kept: a running process's, names that only look alike, what is no regular file, one whose
+  // lock is held (by a writer in another PID namespace, where its number means nothing here).
+  const std::vector<std::string> kept = {
+      alive + "-3",  dead + "-0.wav",   dead + "-01", dead,         dead + "-",
+      dead + "-1-2", "x" + dead + "-4", ".talvo--4",  ".talvo-0-1", ".TALVO-" + std::to_string(gone) + "-4",
+      dead + "-5",   dead + "-6",       dead + "-7"};
+  for (const std::string& name : kept)
+    if (name != dead + "-5" && name != dead + "-6")
+      Put(dir.File(name), "someone's");
+  std::filesystem::create_directory(dir.File(dead + "-5"));
+  ASSERT_EQ(symlink("elsewhere", dir.File(dead + "-6").c_str()), 0);
+  const int held = open(dir.File(dead + "-7").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::vector<std::string> expected = kept;
+  // Another user's, where this test may make one (as root).
+  if (geteuid() == 0)
+  {
+    Put(dir.File(dead + "-8"), "another user's");
+    ASSERT_EQ(chown(dir.File(dead + "-8").c_str(), 65534, 65534), 0);
+    expected.push_back(dead + "-8");
+  }
+
+  std::string error;
+  ASSERT_TRUE(iplug::ReplaceFileContents(dir.File("new.txt"), "x", 1, error)) << error;
+  close(held);
+  expected.push_back("new.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dir), expected);
 }

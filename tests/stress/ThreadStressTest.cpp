@@ -1,8 +1,9 @@
 // One instance of the bundle driven through its C interface from three threads at once, as the
 // thread contract allows: the audio thread schedules parameter events and renders 256-frame
 // blocks; a parameter thread sets all 34 parameters to random values; the main thread saves and
-// restores the state, resets, switches the host's bypass and connects and disconnects the side
-// chain. Nothing may fail or turn non-finite, and under ThreadSanitizer nothing may race.
+// restores the state, resets, switches the host's bypass, connects and disconnects the side chain
+// and sets a bus's format to the one it has. Nothing may fail or turn non-finite, and under
+// ThreadSanitizer nothing may race.
 //
 // TALVO_STRESS_SECONDS sets the length of the run (1 s when unset).
 
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -197,7 +199,7 @@ TEST_P(ThreadStress, RenderParametersAndStateFromThreeThreads)
   while (std::chrono::steady_clock::now() < until)
   {
     TalvoStatus status = kTalvoNoErr;
-    switch (gen() % 6)
+    switch (gen() % 7)
     {
     case 0:
       state = GetState(au);
@@ -227,6 +229,16 @@ TEST_P(ThreadStress, RenderParametersAndStateFromThreeThreads)
     case 5:
       status = Connect(au, kTalvoBus_SideChain, gen() % 2 == 0 ? &sideChainNoise : nullptr);
       break;
+    case 6:
+    {
+      // The format a bus already has, again: allowed beside render, and it changes nothing.
+      static const std::pair<TalvoScope, TalvoElement> kBuses[] = {{kTalvoScope_Input, kTalvoBus_Main},
+                                                                   {kTalvoScope_Input, kTalvoBus_SideChain},
+                                                                   {kTalvoScope_Output, 0}};
+      const auto& [scope, bus] = kBuses[gen() % 3];
+      status = au.SetFormat(scope, bus, 48000.0, 2);
+      break;
+    }
     }
     if (status != kTalvoNoErr)
       failures.fetch_add(1);

@@ -29,8 +29,10 @@ public:
     if (pipe(fds) != 0)
       return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                     "0",    "1280x1100x24", "-nolisten", "tcp"};
+    // -noreset: an X server resets when its last client goes, and refuses connections meanwhile;
+    // between two tests every client has gone, and the next test's XOpenDisplay would race it.
+    std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                     "1280x1100x24", "-nolisten",  "tcp", "-noreset"};
     // Ended with the program however the program ends (tests/support/TiedChild.h).
     mPid = SpawnTied(args, "/dev/null", fds[0]);
     close(fds[1]);

@@ -2,6 +2,7 @@
 // display with -displayfd), a parent window made here as a host would, the editor opened as its
 // child, real pointer and key events sent with XTest, and the window's pixels read back.
 #include "tests/editor/EditorRig.h"
+#include "tests/support/PlugEditorRig.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,42 @@ TEST(X11Editor, TheMessageBoxIsModalUntilItsOKIsClicked)
   user.join();
   EXPECT_TRUE(answered) << "returned only after the click";
   plug.CloseEditor();
+}
+
+TEST(X11Editor, TheKeypadTypesIntoAValueBoxWithNumLockOn)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  Host host;
+  ASSERT_NE(host.dpy, nullptr);
+  PlugEditorTALVO plug;
+  auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
+  ASSERT_NE(ui, nullptr);
+  ASSERT_FALSE(ui->IsHeadless());
+  const Window win = static_cast<Window>(ui->GetWindow());
+  XSync(host.dpy, False);
+  // The "Dim val" box, (430, 445, 488, 465): a double-click opens its text entry.
+  ASSERT_TRUE(TickUntil(plug, [&] { return host.Pixel(win, 459, 455) != 0; })) << "the editor is drawn";
+  host.MoveTo(win, 459, 455);
+  host.Click();
+  host.Click();
+  ASSERT_TRUE(TickUntil(plug, [&] { return ui->GetTextEntryControl()->IsShown(); }));
+
+  // Num Lock on: the keypad's keys that also move (1 is End, 2 Down, the decimal mark Delete...)
+  // type their digits.
+  host.Key(XK_Num_Lock);
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(host.dpy, win, &root, &child, &rx, &ry, &wx, &wy, &mask);
+  ASSERT_NE(mask & Mod2Mask, 0u) << "Num Lock is on (Mod2 on the display server's keyboard)";
+  for (KeySym key : {XK_KP_Subtract, XK_KP_1, XK_KP_2, XK_KP_Delete, XK_KP_5})
+    host.Key(key);
+  ASSERT_TRUE(TickUntil(plug, [&] { return ui->GetTextEntryControl()->GetEditText() == "-12.5"; }))
+      << "typed: " << ui->GetTextEntryControl()->GetEditText();
+  host.Key(XK_KP_Enter);
+  EXPECT_TRUE(TickUntil(plug, [&] { return plug.GetParam(kDimVal)->Value() == -12.5; }));
+  EXPECT_FALSE(ui->GetTextEntryControl()->IsShown());
+  host.Key(XK_Num_Lock);
+  plug.CloseEditor();
+  XSync(host.dpy, False);
 }

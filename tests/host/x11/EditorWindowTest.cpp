@@ -3,6 +3,7 @@
 // the message a window manager sends (WM_DELETE_WINDOW), and the saved state read back.
 
 #include "host/OfflineHost.h"
+#include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
 #include "tests/support/TiedChild.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -129,6 +131,48 @@ struct Person
     XSync(dpy, False);
   }
   void Key(KeySym sym) { talvo_test::XTapKey(dpy, sym); }
+  // The next event on this connection for which match() is true, waiting up to ms for it; false
+  // when none came. Events that do not match are dropped.
+  bool NextEvent(const std::function<bool(const XEvent&)>& match, XEvent& ev, int ms = 8000)
+  {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;)
+    {
+      while (XPending(dpy) > 0)
+      {
+        XNextEvent(dpy, &ev);
+        if (match(ev))
+          return true;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0)
+        return false;
+      pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left.count()));
+    }
+  }
+  std::string Name(Window w)
+  {
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(dpy, w, &name) && name)
+    {
+      result = name;
+      XFree(name);
+    }
+    return result;
+  }
+  // The rectangle of window w in window to's coordinates.
+  IRECT Place(Window w, Window to)
+  {
+    const XWindowAttributes a = Attributes(w);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, to, 0, 0, &x, &y, &child);
+    return IRECT(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + a.width),
+                 static_cast<float>(y + a.height));
+  }
   // What a window manager sends when the person closes the window.
   void Close(Window w)
   {
@@ -207,6 +251,7 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
   const std::string dir = talvo_test::MakeTempFolder("talvo-window");
   const std::string state = dir + "/session.state";
+  mkdir((dir + "/data").c_str(), 0755);
   const IRECT tooltips = ItemBounds({"Tooltips"});
   const IRECT fixedScale = ItemBounds({"Fixed GUI Scale"});
   const IRECT scale150 = ItemBounds({"Fixed GUI Scale", "150%"});
@@ -300,6 +345,7 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
 {
   ASSERT_FALSE(Server().Display().empty());
   const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  mkdir((dir + "/data").c_str(), 0755);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
   Person person;
@@ -319,6 +365,7 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   const IRECT changelog = ItemBounds({"Changelog ..."});
   // A PATH that holds no program at all: xdg-open is not to be found.
   ASSERT_EQ(mkdir((dir + "/bin").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt", {"PATH=" + dir + "/bin"});
   ASSERT_TRUE(talvo.Started());
   Person person;
@@ -341,4 +388,110 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
   talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepaintsBeneathIt)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const IRECT about = ItemBounds({"About ..."});
+  // A point inside the open menu, on its last entry, left of where the box will be.
+  const IRECT last = ItemBounds({"Save to default"});
+  const float menuX = last.L + 4.0f;
+  const float menuY = last.MH();
+
+  ASSERT_EQ(mkdir((dir + "/data").c_str(), 0755), 0);
+  Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
+  ASSERT_TRUE(talvo.Started());
+  Person person;
+  const Window win = person.FindEditor();
+  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_TRUE(
+      WaitFor([&] { return person.Pixel(win, menuX, menuY) != 0 && person.Pixel(win, 47, 108) != 0; }));
+  // The editor as it is, without the menu: at the point in the menu and over the middle.
+  const uint32_t editorAtMenu = person.Pixel(win, menuX, menuY);
+  std::vector<std::pair<int, int>> middle;
+  for (int x : {200, 274, 350})
+    for (int y : {200, 260, 320})
+      middle.emplace_back(x, y);
+  std::vector<uint32_t> editorInMiddle;
+  for (const auto& p : middle)
+    editorInMiddle.push_back(person.Pixel(win, p.first, p.second));
+
+  person.Click(win, 47, 108);
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, menuX, menuY) != editorAtMenu; }))
+      << "the menu is shown";
+  // Every window mapped from now on is reported to the person.
+  XSelectInput(person.dpy, DefaultRootWindow(person.dpy), SubstructureNotifyMask);
+  XSync(person.dpy, False);
+  person.Click(win, about.MW(), about.MH());
+  XEvent ev;
+  ASSERT_TRUE(person.NextEvent(
+      [&](const XEvent& e) { return e.type == MapNotify && person.Name(e.xmap.window) == "About"; }, ev))
+      << "the about box opened";
+  const Window box = ev.xmap.window;
+
+  // The box is up: the editor beside it was redrawn first, without the menu.
+  const IRECT boxPlace = person.Place(box, win);
+  ASSERT_FALSE(boxPlace.Contains(menuX, menuY)) << "the point in the menu is beside the box";
+  EXPECT_EQ(person.Pixel(win, menuX, menuY), editorAtMenu) << "the closed menu is gone";
+
+  // The box moved away from the editor: what it covered is the editor again, while it is open.
+  XMoveWindow(person.dpy, box, 700, 0);
+  XSync(person.dpy, False);
+  ASSERT_TRUE(person.Place(box, win).L >= 548.0f);
+  auto repainted = [&]
+  {
+    for (size_t k = 0; k < middle.size(); ++k)
+      if (person.Pixel(win, middle[k].first, middle[k].second) != editorInMiddle[k])
+        return false;
+    return true;
+  };
+  WaitFor(repainted);
+  for (size_t k = 0; k < middle.size(); ++k)
+  {
+    SCOPED_TRACE(testing::Message() << "at " << middle[k].first << ", " << middle[k].second);
+    EXPECT_TRUE(boxPlace.Contains(middle[k].first, middle[k].second)) << "the box covered it";
+    EXPECT_EQ(person.Pixel(win, middle[k].first, middle[k].second), editorInMiddle[k]);
+  }
+
+  // OK closes it; the editor goes on and closes as it should.
+  const XWindowAttributes boxSize = person.Attributes(box);
+  person.Click(box, boxSize.width / 2.0f, boxSize.height - 27.0f);
+  ASSERT_TRUE(person.NextEvent(
+      [&](const XEvent& e) { return e.type == DestroyNotify && e.xdestroywindow.window == box; }, ev))
+      << "OK closed the box";
+  person.Close(win);
+  EXPECT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
+  talvo_test::RemoveFolder(dir);
+}
+
+TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
+{
+  ASSERT_FALSE(Server().Display().empty());
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+  {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+    mkdir((dir + "/data").c_str(), 0755);
+    const std::string state = dir + "/session.state";
+    talvo_test::ChildTalvo talvo({"editor", "--state-out", state, "--data-home", dir + "/data"},
+                                 dir + "/errors.txt");
+    ASSERT_TRUE(talvo.Started());
+    Person person;
+    const Window win = person.FindEditor();
+    ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+    // A setting made in the window: LF solo, drawn on once the editor has taken it.
+    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
+    const uint32_t soloOff = person.Pixel(win, 88, 272);
+    person.Click(win, 88, 272);
+    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) != soloOff; }));
+
+    ASSERT_TRUE(talvo.Signal(signal));
+    const talvo_test::ChildEnd end = talvo.Wait();
+    EXPECT_EQ(end.exitStatus, 128 + signal) << "ended by signal " << end.signal;
+    EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the setting made is saved";
+    EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+    talvo_test::RemoveFolder(dir);
+  }
 }
