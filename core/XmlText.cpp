@@ -131,9 +131,8 @@ std::string ValidUtf8(const char* text, size_t length)
       continue;
     }
     // A Latin-1 character from U+0080 up: two bytes.
-    const unsigned char c = static_cast<unsigned char>(text[i++]);
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    char utf8[4];
+    out.append(utf8, iplug::Utf8Encode(static_cast<unsigned char>(text[i++]), utf8));
   }
   return out;
 }

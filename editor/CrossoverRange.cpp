@@ -51,3 +51,9 @@ double LimitToNeighbours(const IEditorDelegate& delegate, double normalized, int
     result = std::nextafter(result, 0.0);
   return result;
 }
+
+void ClampControlToNeighbours(IControl& control, int ownIdx, int lowerIdx, int upperIdx, double minGap)
+{
+  if (const IEditorDelegate* delegate = control.GetDelegate())
+    control.SetValue(LimitToNeighbours(*delegate, control.GetValue(), ownIdx, lowerIdx, upperIdx, minGap));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/CrossoverRange.h"
+#include "editor/KnobEventHandler.h"
 #include "kit/IControls.h"
 #include "kit/WDLString.h"
 
@@ -8,7 +10,7 @@
 // while the mouse is over the knob or always, on a filled background if asked. A drag changes the
 // value by the gearing (ten times finer with Shift), the wheel steps it, a Ctrl-click sets the
 // default, and a double-click opens the kit's value prompt over the value text's box. A right-click
-// does nothing.
+// does nothing (KnobEventHandler).
 //
 // The mouse-over flag is IControl's (mMouseIsOver), false at construction.
 //
@@ -24,16 +26,13 @@ public:
                        bool disablePrompt, bool showOnHover, bool showLabel, int textPosition,
                        bool alwaysShow, bool fillBackground, double gearing, float offset);
 
-  // Keeps the value for the drag and hides the cursor; with Ctrl, the parameter's default.
+  // The mouse events as KnobEventHandler handles them: direction 2 drags downward, a stepped
+  // parameter's wheel step lands on a multiple of the step, the prompt opens over the value text's
+  // box (moved by mFarAlignOffset for a right-aligned style).
   void OnMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
-  // Moves the kept value by the distance over the drag rectangle / gearing (/ 10 more with Shift),
-  // clamped to 0..1; a stepped parameter is set to the step below the kept value. Nothing with Ctrl.
   void OnMouseDrag(float x, float y, float dX, float dY, const iplug::IMouseMod& mod) override;
-  // The kit's value prompt over the value text's box (never a reset to the default).
   void OnMouseDblClick(float x, float y, const iplug::IMouseMod& mod) override;
-  // Per unit of delta 0.01 of the normalised range, 0.001 with Shift, 0.1 with Ctrl; a stepped
-  // parameter moves one step and lands on a multiple of it. Or StepValueInParamUnits.
   void OnMouseWheel(float x, float y, const iplug::IMouseMod& mod, float delta) override;
   void OnMouseOver(float x, float y, const iplug::IMouseMod& mod) override;
   void OnMouseOut() override;
@@ -59,15 +58,16 @@ public:
   float mFarAlignOffset;
 
 private:
+  iplug::IRECT PromptRect() const;
   // The value text's box may be wider than the knob, and the context repaints only what is marked:
   // when the text comes or goes, its whole box is marked.
   void InvalidateValueText();
+
+  KnobEventHandler mEvents;
 };
 
-// The knob of a crossover frequency: every value it takes, whatever its source (drag, wheel,
-// Ctrl-click, prompt, values the plug-in pushes, enabling, mouse over and out), is limited to its
-// neighbours (CrossoverRange.h) when it is marked dirty, before the kit sends it on.
-class IBKnobMultiControlRangeQM : public IBKnobMultiControlQM
+// The knob of a crossover frequency: the knob with the neighbour limit (CrossoverRangeControl).
+class IBKnobMultiControlRangeQM : public CrossoverRangeControl<IBKnobMultiControlQM>
 {
 public:
   IBKnobMultiControlRangeQM(int x, int y, int paramIdx, const iplug::IBitmap& bitmap,
@@ -76,13 +76,4 @@ public:
                             bool showLabel, int textPosition, bool alwaysShow, bool fillBackground,
                             double gearing, float offset, int rangeParamIdx, int lowerParamIdx,
                             int upperParamIdx, double minGap);
-
-  void SetDirty(bool triggerAction = true, int valIdx = iplug::kNoValIdx) override;
-  // Limits slot 0; does not mark the knob dirty.
-  void ClampToNeighbours();
-
-  int mRangeParamIdx;
-  int mLowerParamIdx;
-  int mUpperParamIdx;
-  double mMinGap;
 };

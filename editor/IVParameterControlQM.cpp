@@ -1,19 +1,18 @@
 #include "editor/IVParameterControlQM.h"
 
 #include "editor/ControlValues.h"
-#include "editor/CrossoverRange.h"
 #include "kit/IGraphics.h"
-#include "kit/IPlugEditorDelegate.h"
-
-#include <algorithm>
-#include <cmath>
 
 using namespace iplug;
 
 IVParameterControlQM::IVParameterControlQM(IRECT bounds, int paramIdx, const IText& text,
                                            EDirection direction, bool disablePrompt, bool showLabel,
                                            double gearing)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing), mShowLabel(showLabel)
+    : IKnobControlBase(bounds, paramIdx, direction, gearing), mShowLabel(showLabel),
+      mEvents(*this,
+              {mDirection, mGearing, mHideCursorOnDrag, mMouseDown, mMouseDragValue, mWheelStepsInParamUnits,
+               mPromptMouseOverIdx},
+              {false, KnobEventHandler::SteppedWheel::kThreeDecimals, [this] { return mRECT; }})
 {
   mHideCursorOnDrag = true;
   mMouseDown = false;
@@ -23,84 +22,37 @@ IVParameterControlQM::IVParameterControlQM(IRECT bounds, int paramIdx, const ITe
 
 void IVParameterControlQM::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
-  mMouseDown = true;
-  mMouseDragValue = GetValue();
-  if (mHideCursorOnDrag)
-    GetUI()->HideMouseCursor(true, true);
-  if (mod.C)
-    SetValueToDefault(GetValIdxForPos(x, y));
+  mEvents.OnMouseDown(x, y, mod);
 }
 
 void IVParameterControlQM::OnMouseUp(float, float, const IMouseMod&)
 {
-  mMouseDown = false;
-  if (mHideCursorOnDrag)
-    GetUI()->HideMouseCursor(false, true);
+  mEvents.OnMouseUp();
 }
 
 void IVParameterControlQM::OnMouseDrag(float, float, float dX, float dY, const IMouseMod& mod)
 {
-  if (mod.C)
-    return;
-  const double gearing = mod.S ? mGearing * 10.0 : mGearing;
-  const IRECT r = GetKnobDragBounds();
-  if (mDirection == kVertical)
-    mMouseDragValue -= static_cast<double>(dY) / static_cast<double>(r.H()) / gearing;
-  else
-    mMouseDragValue += static_cast<double>(dX) / static_cast<double>(r.W()) / gearing;
-  mMouseDragValue = std::clamp(mMouseDragValue, 0.0, 1.0);
-
-  // Only the value set snaps to the step: the kept value goes on adding up small movements.
-  SetValue(DragValueOnStep(GetParam(), mMouseDragValue));
-  SetDirty(true);
+  mEvents.OnMouseDrag(dX, dY, mod);
 }
 
 void IVParameterControlQM::OnMouseDblClick(float x, float y, const IMouseMod&)
 {
-  if (mDisablePrompt)
-    return;
-  mPromptMouseOverIdx = GetUI()->mMouseOverIdx;
-  GetUI()->PromptUserInput(*this, mRECT, GetValIdxForPos(x, y));
+  mEvents.OnMouseDblClick(x, y);
 }
 
 void IVParameterControlQM::OnMouseWheel(float, float, const IMouseMod& mod, float delta)
 {
-  if (mWheelStepsInParamUnits)
-    StepValueInParamUnits(mod, delta > 0.0f ? 1 : -1);
-  else
-  {
-    const double increment = mod.C ? 0.1 : (mod.S ? 0.001 : 0.01);
-    double value = GetValue() + static_cast<double>(delta) * increment;
-    const IParam* param = GetParam();
-    if (param && param->GetStepped() && param->GetStep() > 0.0 && delta != 0.0f &&
-        param->GetMax() > param->GetMin())
-    {
-      const double min = param->GetMin();
-      const double max = param->GetMax();
-      const double step = delta > 0.0f ? param->GetStep() : -param->GetStep();
-      double real = std::clamp(min + GetValue() * (max - min) + step, min, max);
-      // Three decimals, halves away from zero; unlike the knob, not brought to the step.
-      real = std::round(real * 1000.0) / 1000.0;
-      value = (real - min) / (max - min);
-    }
-    SetValue(value);
-  }
-  SetDirty(true);
+  mEvents.OnMouseWheel(mod, delta);
 }
 
 void IVParameterControlQM::StepValueInParamUnits(const IMouseMod& mod, int direction)
 {
-  if (const IParam* param = GetParam())
-    SetValue(StepInParamUnits(*param, mod, direction));
+  mEvents.StepValueInParamUnits(mod, direction);
 }
 
 void IVParameterControlQM::SetValueFromUserInput(double value, int valIdx)
 {
-  IGraphics* ui = GetUI();
-  const int mouseOverIdx = ui->mMouseOverIdx;
-  ui->mMouseOverIdx = mPromptMouseOverIdx;
-  IControl::SetValueFromUserInput(value, valIdx);
-  ui->mMouseOverIdx = mouseOverIdx;
+  mEvents.SetValueFromUserInput(value, valIdx);
 }
 
 void IVParameterControlQM::SetDisabled(bool disable)
@@ -124,21 +76,7 @@ IVParameterControlRangeQM::IVParameterControlRangeQM(IRECT bounds, int paramIdx,
                                                      EDirection direction, bool disablePrompt, bool showLabel,
                                                      double gearing, int rangeParamIdx, int lowerParamIdx,
                                                      int upperParamIdx, double minGap)
-    : IVParameterControlQM(bounds, paramIdx, text, direction, disablePrompt, showLabel, gearing),
-      mRangeParamIdx(rangeParamIdx), mLowerParamIdx(lowerParamIdx), mUpperParamIdx(upperParamIdx),
-      mMinGap(minGap)
+    : CrossoverRangeControl(rangeParamIdx, lowerParamIdx, upperParamIdx, minGap, bounds, paramIdx, text,
+                            direction, disablePrompt, showLabel, gearing)
 {
-}
-
-void IVParameterControlRangeQM::SetDirty(bool triggerAction, int valIdx)
-{
-  ClampToNeighbours();
-  IVParameterControlQM::SetDirty(triggerAction, valIdx);
-}
-
-void IVParameterControlRangeQM::ClampToNeighbours()
-{
-  if (const IEditorDelegate* delegate = GetDelegate())
-    SetValue(
-        LimitToNeighbours(*delegate, GetValue(), mRangeParamIdx, mLowerParamIdx, mUpperParamIdx, mMinGap));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "editor/CrossoverRange.h"
+#include "editor/KnobEventHandler.h"
 #include "kit/IControls.h"
 
 // The editor's numeric value box: one parameter's display text (the parameter's value, not the
 // box's own slot), optionally followed by a space and the unit label, in the box's text style
 // inside its rectangle; no bitmap and no hover look. A drag changes the value by the gearing (ten
 // times finer with Shift), the wheel steps it, a Ctrl-click sets the default, and a double-click
-// opens the kit's value prompt over the box. A right-click does nothing.
+// opens the kit's value prompt over the box. A right-click does nothing (KnobEventHandler).
 //
 // Main thread only, like every control.
 class IVParameterControlQM : public iplug::IKnobControlBase
@@ -17,16 +19,13 @@ public:
   IVParameterControlQM(iplug::IRECT bounds, int paramIdx, const iplug::IText& text,
                        iplug::EDirection direction, bool disablePrompt, bool showLabel, double gearing);
 
-  // Keeps the value for the drag and hides the cursor; with Ctrl, the parameter's default.
+  // The mouse events as KnobEventHandler handles them: every direction but 0 drags horizontally,
+  // a stepped parameter's wheel step is kept to three decimals (not to the step), the prompt opens
+  // over the box's rectangle.
   void OnMouseDown(float x, float y, const iplug::IMouseMod& mod) override;
   void OnMouseUp(float x, float y, const iplug::IMouseMod& mod) override;
-  // Moves the kept value by the distance over the drag rectangle / gearing (/ 10 more with Shift),
-  // clamped to 0..1; a stepped parameter is set to the step below the kept value. Nothing with Ctrl.
   void OnMouseDrag(float x, float y, float dX, float dY, const iplug::IMouseMod& mod) override;
-  // The kit's value prompt over the box (never a reset to the default).
   void OnMouseDblClick(float x, float y, const iplug::IMouseMod& mod) override;
-  // Per unit of delta 0.01 of the normalised range, 0.001 with Shift, 0.1 with Ctrl; a stepped
-  // parameter moves one step, kept to three decimals (not to the step). Or StepValueInParamUnits.
   void OnMouseWheel(float x, float y, const iplug::IMouseMod& mod, float delta) override;
   // The display text; with the box disabled its foreground alpha is halved.
   void Draw(iplug::IGraphics& g) override;
@@ -40,24 +39,16 @@ public:
   bool mWheelStepsInParamUnits = false;
   bool mShowLabel;
   int mPromptMouseOverIdx = -1;
+
+private:
+  KnobEventHandler mEvents;
 };
 
-// The value box of a crossover frequency: every value it takes, whatever its source (drag, wheel,
-// Ctrl-click, prompt, values the plug-in pushes, enabling, mouse over and out), is limited to its
-// neighbours (CrossoverRange.h) when it is marked dirty, before the kit sends it on.
-class IVParameterControlRangeQM : public IVParameterControlQM
+// The value box of a crossover frequency: the box with the neighbour limit (CrossoverRangeControl).
+class IVParameterControlRangeQM : public CrossoverRangeControl<IVParameterControlQM>
 {
 public:
   IVParameterControlRangeQM(iplug::IRECT bounds, int paramIdx, const iplug::IText& text,
                             iplug::EDirection direction, bool disablePrompt, bool showLabel, double gearing,
                             int rangeParamIdx, int lowerParamIdx, int upperParamIdx, double minGap);
-
-  void SetDirty(bool triggerAction = true, int valIdx = iplug::kNoValIdx) override;
-  // Limits slot 0; does not mark the box dirty.
-  void ClampToNeighbours();
-
-  int mRangeParamIdx;
-  int mLowerParamIdx;
-  int mUpperParamIdx;
-  double mMinGap;
 };

@@ -2,6 +2,7 @@
 
 #include "kit/IGraphicsRenderer.h"
 #include "kit/IPlugEditorDelegate.h"
+#include "kit/Utf8.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,30 +74,6 @@ unsigned NumLockMask(Display* dpy)
   if (map)
     XFreeModifiermap(map);
   return mask;
-}
-
-void AppendUTF8(uint32_t cp, char* out)
-{
-  if (cp < 0x80)
-    out[0] = static_cast<char>(cp);
-  else if (cp < 0x800)
-  {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else if (cp < 0x10000)
-  {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  else if (cp < 0x110000)
-  {
-    out[0] = static_cast<char>(0xF0 | (cp >> 18));
-    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 } // namespace
 
@@ -282,7 +259,7 @@ IKeyPress IGraphicsLinux::MakeKeyPress(unsigned long keysym, unsigned state)
   else if (keysym == XK_Delete)
     cp = 0x7F;
   if (cp)
-    AppendUTF8(cp, key.utf8);
+    Utf8Encode(cp, key.utf8);
 
   switch (keysym)
   {

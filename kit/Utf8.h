@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace iplug
 {
@@ -31,6 +32,41 @@ inline size_t Utf8SequenceLength(const char* text, size_t n)
     const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
     const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
     return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Writes the UTF-8 sequence of the code point cp (1 to 4 bytes) to out, which has room for four,
+// and returns its length; for a value above U+10FFFF it writes nothing and returns 0. The
+// surrogates U+D800..U+DFFF are not told apart: the callers pass characters.
+// [any-thread]
+inline size_t Utf8Encode(uint32_t cp, char* out)
+{
+  if (cp < 0x80)
+  {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800)
+  {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000)
+  {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  if (cp < 0x110000)
+  {
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
   }
   return 0;
 }

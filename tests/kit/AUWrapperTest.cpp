@@ -146,7 +146,9 @@ TEST(AUWrapper, SettingTheFormatABusAlreadyHasChangesNothing)
   for (const bool initialised : {false, true})
   {
     if (initialised)
+    {
       ASSERT_EQ(au.Initialize(), kTalvoNoErr);
+    }
     for (const Bus& b : kBuses)
     {
       SCOPED_TRACE(std::string(initialised ? "initialised, " : "") +

@@ -1,10 +1,11 @@
-// UTF-8 sequences as the kit tells them, and preset names cut between characters.
+// UTF-8 sequences as the kit writes and tells them, and preset names cut between characters.
 
 #include "kit/Utf8.h"
 #include "kit/IPlugStructs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 using namespace iplug;
@@ -38,6 +39,60 @@ TEST(Utf8, SequenceLengthTellsWellFormedSequencesOnly)
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes, c.available)));
     EXPECT_EQ(Utf8SequenceLength(c.bytes, c.available), c.length);
   }
+}
+
+TEST(Utf8, EncodeWritesEachCodePointInTheShortestForm)
+{
+  struct Case
+  {
+    uint32_t cp;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {0x00, std::string(1, '\0')},
+      {0x41, "A"},
+      {0x7F, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {0xE9, "\xc3\xa9"},
+      {0xFF, "\xc3\xbf"},
+      {0x7FF, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},
+      {0x20AC, "\xe2\x82\xac"},
+      {0xFFFF, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x1F3B5, "\xf0\x9f\x8e\xb5"},
+      {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+      {0x110000, ""}, // past the last code point: nothing
+      {0xFFFFFFFF, ""},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.cp);
+    char out[5] = {'x', 'x', 'x', 'x', 'x'};
+    const size_t n = Utf8Encode(c.cp, out);
+    EXPECT_EQ(std::string(out, n), c.bytes);
+    EXPECT_EQ(out[n], 'x') << "nothing written past the sequence";
+  }
+}
+
+TEST(Utf8, EveryCharacterEncodedIsOneWellFormedSequence)
+{
+  int checked = 0;
+  for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp)
+  {
+    if (cp >= 0xD800 && cp <= 0xDFFF)
+      continue;
+    char out[4];
+    const size_t n = Utf8Encode(cp, out);
+    const size_t expected = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    if (n != expected || Utf8SequenceLength(out, n) != n)
+    {
+      ADD_FAILURE() << "U+" << std::hex << cp << ": " << n << " bytes";
+      break;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 0x110000 - 0x800);
 }
 
 TEST(Utf8, PresetNamesAreCutBetweenCharacters)
