@@ -75,10 +75,18 @@ bool IEngine::SelectEngineIsa(EEngineIsa isa)
     return false;
   // The lanes' form is the same for every instruction set; the banks are brought up to date all
   // the same, so that a switch is a point where they hold what the plug-in computed.
-  if (isa != mIsa)
+  if (isa != mIsa || mStandInKernels != nullptr)
     SyncBanks();
   mIsa = isa;
+  mStandInKernels = nullptr;
   return true;
+}
+
+void IEngine::UseStandInKernels(EEngineIsa isa, const IBlockKernels& kernels)
+{
+  SyncBanks();
+  mIsa = isa;
+  mStandInKernels = &kernels;
 }
 
 bool IEngine::BlockSideChainOn() const noexcept

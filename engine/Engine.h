@@ -100,6 +100,7 @@ struct IEngineBlockInfo
   bool crossoversJump = false;
 };
 
+struct IBlockKernels;
 struct IBlockWork;
 struct ILaneState;
 
@@ -205,6 +206,10 @@ public:
   bool SelectEngineIsa(EEngineIsa isa);
   // [any-thread] Engine lock held.
   EEngineIsa SelectedEngineIsa() const { return mIsa; }
+  // [any-thread] Test hook, engine lock held: the block path runs kernels in place of isa's own,
+  // whether this machine runs isa or not (an emulation of it, which only tests build); the
+  // instruction set selected is isa. SelectEngineIsa ends it.
+  void UseStandInKernels(EEngineIsa isa, const IBlockKernels& kernels);
 
   // [any-thread] Test hooks, engine lock held; null in use. With mScript set, both paths take frame
   // i's values from mScript[i] instead of the copies (one entry per frame of the next block). With
@@ -235,6 +240,7 @@ private:
   ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
   ICrossoverBank mBankR; // right lane, or side
   EEngineIsa mIsa = kEnginePlain;
+  const IBlockKernels* mStandInKernels = nullptr;
   // The block path's buffers, aligned for the widest vectors; allocated once, never on the audio
   // thread.
   std::unique_ptr<unsigned char[]> mWorkStorage;

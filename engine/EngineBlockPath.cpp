@@ -283,7 +283,7 @@ bool IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
                            const IEngineBlockInfo& info) noexcept
 {
   const bool sideChain = BlockSideChainOn();
-  const IBlockKernels* kernels = EngineKernels(mIsa);
+  const IBlockKernels* kernels = mStandInKernels != nullptr ? mStandInKernels : EngineKernels(mIsa);
   if (kernels == nullptr || !Lanes().Take(mBankL, mBankR))
   {
     RunReference(inputs, outputs, 0, nFrames, sideChain, info);

@@ -1,4 +1,5 @@
-// The block kernels alone, for every instruction set this machine runs: both banks in lanes
+// The block kernels alone, for every vector instruction set this machine tests (AVX-512 on an
+// emulation where the machine lacks it): both banks in lanes
 // against the banks' own sections run one by one, and the gliding design against the banks' design.
 
 #include "engine/BankLanes.h"
@@ -141,41 +142,47 @@ void SteadyRunMatchesTheBanks(const IBlockKernels& kern, int slope, int n, IBank
 
 } // namespace
 
+// The kernel tests below run once for each vector instruction set, skipped for one this machine
+// does not test.
+class BankKernelPerIsa : public VectorIsaTest
+{
+};
+INSTANTIATE_TEST_SUITE_P(VectorIsas, BankKernelPerIsa, testing::ValuesIn(VectorIsaCandidates()), IsaTestName);
+
 // Runs of every length a sub-block can have, one after the other (each takes up the state the last
 // one left), against ICrossoverBank::ProcessSample with five bands on each bank.
-TEST(BankKernel, SteadyRunsGiveTheSectionsOneByOne)
+TEST_P(BankKernelPerIsa, SteadyRunsGiveTheSectionsOneByOne)
 {
-  for (EEngineIsa isa : VectorIsas())
-    for (int slope : {0, 1, -1})
+  const ITestIsa& isa = GetParam();
+  for (int slope : {0, 1, -1})
+  {
+    SCOPED_TRACE(testing::Message() << "slope " << slope);
+    const IBlockKernels* kern = isa.kernels;
+    ASSERT_NE(kern, nullptr);
+    std::mt19937_64 rng(static_cast<uint64_t>(isa.isa * 10 + slope + 5));
+    IBankPair ref = WarmBanks(slope, kFreqs, rng);
+    IBankPair lanes(ref);
+    auto state = std::make_unique<IKernelState>();
+    auto coeffs = std::make_unique<IKernelCoeffs>();
+    LoadKernelState(*lanes.l, *lanes.r, *state);
+    LoadKernelCoeffs(*lanes.l, *lanes.r, *coeffs);
+    ASSERT_TRUE(KernelCanRun(*lanes.l, *lanes.r));
+    for (int n : {1, 2, 3, 5, 7, 8, 11, 15, 16, 17, 23, 31, 33, 64, 1, 64, 40})
     {
-      SCOPED_TRACE(testing::Message() << EngineIsaName(isa) << " slope " << slope);
-      const IBlockKernels* kern = EngineKernels(isa);
-      ASSERT_NE(kern, nullptr);
-      std::mt19937_64 rng(static_cast<uint64_t>(isa * 10 + slope + 5));
-      IBankPair ref = WarmBanks(slope, kFreqs, rng);
-      IBankPair lanes(ref);
-      auto state = std::make_unique<IKernelState>();
-      auto coeffs = std::make_unique<IKernelCoeffs>();
-      LoadKernelState(*lanes.l, *lanes.r, *state);
-      LoadKernelCoeffs(*lanes.l, *lanes.r, *coeffs);
-      ASSERT_TRUE(KernelCanRun(*lanes.l, *lanes.r));
-      for (int n : {1, 2, 3, 5, 7, 8, 11, 15, 16, 17, 23, 31, 33, 64, 1, 64, 40})
-      {
-        SCOPED_TRACE(testing::Message() << "run of " << n);
-        SteadyRunMatchesTheBanks(*kern, slope, n, ref, lanes, *state, *coeffs, rng);
-      }
+      SCOPED_TRACE(testing::Message() << "run of " << n);
+      SteadyRunMatchesTheBanks(*kern, slope, n, ref, lanes, *state, *coeffs, rng);
     }
+  }
 }
 
 // Runs that alternate between two and four sections per filter: the sections a run leaves idle
 // keep their state, and take up again from it.
-TEST(BankKernel, SectionsLeftIdleByARunKeepTheirState)
+TEST_P(BankKernelPerIsa, SectionsLeftIdleByARunKeepTheirState)
 {
-  for (EEngineIsa isa : VectorIsas())
+  const ITestIsa& isa = GetParam();
   {
-    SCOPED_TRACE(EngineIsaName(isa));
-    const IBlockKernels* kern = EngineKernels(isa);
-    std::mt19937_64 rng(static_cast<uint64_t>(isa) + 1000);
+    const IBlockKernels* kern = isa.kernels;
+    std::mt19937_64 rng(static_cast<uint64_t>(isa.isa) + 1000);
     IBankPair ref = WarmBanks(1, kFreqs, rng);
     IBankPair lanes(ref);
     auto state = std::make_unique<IKernelState>();
@@ -194,87 +201,87 @@ TEST(BankKernel, SectionsLeftIdleByARunKeepTheirState)
 
 // A glide: every frame designed anew at frequencies that move (some frames repeat the last design),
 // against the banks redesigned the way the engine does it, bank L designed and bank R copying.
-TEST(BankKernel, GlidingRunsTakeEachFramesDesign)
+TEST_P(BankKernelPerIsa, GlidingRunsTakeEachFramesDesign)
 {
-  for (EEngineIsa isa : VectorIsas())
-    for (int slope : {0, 1})
+  const ITestIsa& isa = GetParam();
+  for (int slope : {0, 1})
+  {
+    SCOPED_TRACE(testing::Message() << "slope " << slope);
+    const IBlockKernels* kern = isa.kernels;
+    std::mt19937_64 rng(static_cast<uint64_t>(isa.isa * 10 + slope + 77));
+    IBankPair ref = WarmBanks(slope, kFreqs, rng);
+    IBankPair lanes(ref);
+    auto state = std::make_unique<IKernelState>();
+    auto slots = std::make_unique<IGlideSlot[]>(kKernelGlideSlots);
+    LoadKernelState(*lanes.l, *lanes.r, *state);
+    const int S = KernelSectionsForSlope(slope);
+    double f[4] = {kFreqs[0], kFreqs[1], kFreqs[2], kFreqs[3]};
+    for (int n : {1, 16, 5, 16, 9, 2, 16})
     {
-      SCOPED_TRACE(testing::Message() << EngineIsaName(isa) << " slope " << slope);
-      const IBlockKernels* kern = EngineKernels(isa);
-      std::mt19937_64 rng(static_cast<uint64_t>(isa * 10 + slope + 77));
-      IBankPair ref = WarmBanks(slope, kFreqs, rng);
-      IBankPair lanes(ref);
-      auto state = std::make_unique<IKernelState>();
-      auto slots = std::make_unique<IGlideSlot[]>(kKernelGlideSlots);
-      LoadKernelState(*lanes.l, *lanes.r, *state);
-      const int S = KernelSectionsForSlope(slope);
-      double f[4] = {kFreqs[0], kFreqs[1], kFreqs[2], kFreqs[3]};
-      for (int n : {1, 16, 5, 16, 9, 2, 16})
+      SCOPED_TRACE(testing::Message() << "run of " << n);
+      const std::vector<std::array<double, 4>> in = Inputs(n, rng);
+      std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
+      std::vector<bool> redesign(static_cast<size_t>(n));
+      std::vector<std::array<double, 4>> freqs(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i)
       {
-        SCOPED_TRACE(testing::Message() << "run of " << n);
-        const std::vector<std::array<double, 4>> in = Inputs(n, rng);
-        std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
-        std::vector<bool> redesign(static_cast<size_t>(n));
-        std::vector<std::array<double, 4>> freqs(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
+        redesign[static_cast<size_t>(i)] = i == 0 || rng() % 4 != 0;
+        if (redesign[static_cast<size_t>(i)])
         {
-          redesign[static_cast<size_t>(i)] = i == 0 || rng() % 4 != 0;
-          if (redesign[static_cast<size_t>(i)])
+          for (double& v : f)
+            v *= 1.0 + 0.02 * (static_cast<double>(rng() % 100) / 100.0 - 0.4);
+          IKernelDesign d;
+          for (int k = 0; k < 4; ++k)
           {
-            for (double& v : f)
-              v *= 1.0 + 0.02 * (static_cast<double>(rng() % 100) / 100.0 - 0.4);
-            IKernelDesign d;
-            for (int k = 0; k < 4; ++k)
-            {
-              const talvo_biquad::ISinCos sc =
-                  talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(LimitToDesignRange(f[k], kRate), kRate));
-              d.s[k] = sc.s;
-              d.c[k] = sc.c;
-            }
-            d.nPairs = S / 2;
-            for (int p = 0; p < d.nPairs; ++p)
-              d.q[p] = KernelPairQ(static_cast<uint32_t>(slope), p);
-            kern->design(d, slots.get(), i, S);
+            const talvo_biquad::ISinCos sc =
+                talvo_biquad::BiquadSinCos(talvo_biquad::BiquadW0(LimitToDesignRange(f[k], kRate), kRate));
+            d.s[k] = sc.s;
+            d.c[k] = sc.c;
           }
-          else
-          {
-            RepeatGlideDesign(slots.get(), i, S);
-          }
-          freqs[static_cast<size_t>(i)] = {f[0], f[1], f[2], f[3]};
+          d.nPairs = S / 2;
+          for (int p = 0; p < d.nPairs; ++p)
+            d.q[p] = KernelPairQ(static_cast<uint32_t>(slope), p);
+          kern->design(d, slots.get(), i, S);
         }
-        IKernelJob job;
-        job.nFrames = n;
-        job.nSections = S;
-        job.state = state.get();
-        job.slots = slots.get();
-        job.in = reinterpret_cast<const double(*)[4]>(in.data());
-        job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-        kern->run(job);
-        for (int i = 0; i < n; ++i)
+        else
         {
-          const auto& g = freqs[static_cast<size_t>(i)];
-          if (redesign[static_cast<size_t>(i)])
-          {
-            ref.l->SetCrossoverFrequencies(static_cast<uint32_t>(slope), g[0], g[1], g[2], g[3], kRate);
-            ref.r->CopyDesign(*ref.l);
-          }
-          ref.l->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][0]);
-          ref.r->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][2]);
-          ExpectBands(out[static_cast<size_t>(i)].data(), ref, i);
+          RepeatGlideDesign(slots.get(), i, S);
         }
-        StoreKernelState(*state, *lanes.l, *lanes.r);
-        // The kernel leaves the banks' coefficients alone; the engine designs them at the end.
-        lanes.l->CopyDesign(*ref.l);
-        lanes.r->CopyDesign(*ref.r);
-        ExpectSameState(lanes, ref);
+        freqs[static_cast<size_t>(i)] = {f[0], f[1], f[2], f[3]};
       }
+      IKernelJob job;
+      job.nFrames = n;
+      job.nSections = S;
+      job.state = state.get();
+      job.slots = slots.get();
+      job.in = reinterpret_cast<const double(*)[4]>(in.data());
+      job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+      kern->run(job);
+      for (int i = 0; i < n; ++i)
+      {
+        const auto& g = freqs[static_cast<size_t>(i)];
+        if (redesign[static_cast<size_t>(i)])
+        {
+          ref.l->SetCrossoverFrequencies(static_cast<uint32_t>(slope), g[0], g[1], g[2], g[3], kRate);
+          ref.r->CopyDesign(*ref.l);
+        }
+        ref.l->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][0]);
+        ref.r->ProcessSample(static_cast<uint32_t>(slope), kNumBands, in[static_cast<size_t>(i)][2]);
+        ExpectBands(out[static_cast<size_t>(i)].data(), ref, i);
+      }
+      StoreKernelState(*state, *lanes.l, *lanes.r);
+      // The kernel leaves the banks' coefficients alone; the engine designs them at the end.
+      lanes.l->CopyDesign(*ref.l);
+      lanes.r->CopyDesign(*ref.r);
+      ExpectSameState(lanes, ref);
     }
+  }
 }
 
 // The design of a gliding frame, moved into the lanes, against ICrossoverBank::SetCrossoverFrequencies
 // coefficient for coefficient: ordinary crossovers, ones at and beyond the design limit, zero and
 // negative ones, and ones that are not numbers (whose sections get the neutral design).
-TEST(BankKernel, GlidingDesignIsTheBanksDesign)
+TEST_P(BankKernelPerIsa, GlidingDesignIsTheBanksDesign)
 {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -295,9 +302,8 @@ TEST(BankKernel, GlidingDesignIsTheBanksDesign)
       {{431.0001, 1234.5678, 4567.891, 17777.77}},
   };
   std::mt19937_64 rng(3);
-  for (EEngineIsa isa : VectorIsas())
   {
-    const IBlockKernels* kern = EngineKernels(isa);
+    const IBlockKernels* kern = GetParam().kernels;
     for (double fs : {8000.0, 44100.0, 48000.0, 192000.0})
       for (int slope : {0, 1, -1, -7})
         for (int c = 0; c < static_cast<int>(std::size(cases)) + 20; ++c)
@@ -307,8 +313,8 @@ TEST(BankKernel, GlidingDesignIsTheBanksDesign)
             f[k] = c < static_cast<int>(std::size(cases))
                        ? cases[c].f[k]
                        : std::exp(std::uniform_real_distribution<double>(std::log(5.0), std::log(fs))(rng));
-          SCOPED_TRACE(testing::Message() << EngineIsaName(isa) << " fs " << fs << " slope " << slope << " f "
-                                          << f[0] << " " << f[1] << " " << f[2] << " " << f[3]);
+          SCOPED_TRACE(testing::Message() << "fs " << fs << " slope " << slope << " f " << f[0] << " " << f[1]
+                                          << " " << f[2] << " " << f[3]);
           const int S = KernelSectionsForSlope(slope);
           IKernelDesign d;
           for (int k = 0; k < 4; ++k)
@@ -450,7 +456,7 @@ TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
 // run that starts from state that is not finite anywhere in a lane section it runs, or that
 // overflows on the way, gets the same answer as the whole lane state gives (and a finite run a
 // finite one).
-TEST(BankKernel, LastOutputsTellTheLaneStateFiniteAfterARun)
+TEST_P(BankKernelPerIsa, LastOutputsTellTheLaneStateFiniteAfterARun)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -486,47 +492,46 @@ TEST(BankKernel, LastOutputsTellTheLaneStateFiniteAfterARun)
       {6, 2, 2, inf, 0.5, 1},
       {30, 0, -1, 0.0, 0.5, 1},
   };
-  for (EEngineIsa isa : VectorIsas())
-    for (int slope : {0, 1})
-      for (const ICase& c : cases)
+  for (int slope : {0, 1})
+    for (const ICase& c : cases)
+    {
+      SCOPED_TRACE(testing::Message()
+                   << "slope " << slope << " lane " << c.lane << " section " << c.section << " value "
+                   << c.value << " = " << c.v << ", input " << c.input << ", " << c.frames << " frames");
+      // Only the sections a run takes part in: slope index 0 runs sections 0 and 1.
+      if (slope == 0 && c.section > 1)
+        continue;
+      std::mt19937_64 rng(77);
+      IBankPair b = WarmBanks(slope, kFreqs, rng);
+      if (c.value >= 0)
       {
-        SCOPED_TRACE(testing::Message() << EngineIsaName(isa) << " slope " << slope << " lane " << c.lane
-                                        << " section " << c.section << " value " << c.value << " = " << c.v
-                                        << ", input " << c.input << ", " << c.frames << " frames");
-        // Only the sections a run takes part in: slope index 0 runs sections 0 and 1.
-        if (slope == 0 && c.section > 1)
-          continue;
-        std::mt19937_64 rng(77);
-        IBankPair b = WarmBanks(slope, kFreqs, rng);
-        if (c.value >= 0)
-        {
-          IBiquad& s = KernelLaneFilter(*b.l, *b.r, c.lane).mSections[c.section];
-          double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
-          *values[c.value] = c.v;
-        }
-        auto state = std::make_unique<IKernelState>();
-        auto coeffs = std::make_unique<IKernelCoeffs>();
-        LoadKernelState(*b.l, *b.r, *state);
-        LoadKernelCoeffs(*b.l, *b.r, *coeffs);
-        const int n = c.frames;
-        std::vector<std::array<double, 4>> in(static_cast<size_t>(n), {c.input, c.input, c.input, c.input});
-        std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
-        IKernelJob job;
-        job.nFrames = n;
-        job.nSections = KernelSectionsForSlope(slope);
-        job.state = state.get();
-        job.coeffs = coeffs.get();
-        job.in = reinterpret_cast<const double(*)[4]>(in.data());
-        job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
-        EngineKernels(isa)->run(job);
-        bool wholeL, wholeR, lastL, lastR;
-        KernelLanesFinite(*state, wholeL, wholeR);
-        KernelRunLanesFinite(*state, lastL, lastR);
-        EXPECT_EQ(lastL, wholeL);
-        EXPECT_EQ(lastR, wholeR);
-        if (c.value >= 0 && !std::isfinite(c.v))
-        {
-          EXPECT_FALSE(wholeL && wholeR);
-        }
+        IBiquad& s = KernelLaneFilter(*b.l, *b.r, c.lane).mSections[c.section];
+        double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
+        *values[c.value] = c.v;
       }
+      auto state = std::make_unique<IKernelState>();
+      auto coeffs = std::make_unique<IKernelCoeffs>();
+      LoadKernelState(*b.l, *b.r, *state);
+      LoadKernelCoeffs(*b.l, *b.r, *coeffs);
+      const int n = c.frames;
+      std::vector<std::array<double, 4>> in(static_cast<size_t>(n), {c.input, c.input, c.input, c.input});
+      std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
+      IKernelJob job;
+      job.nFrames = n;
+      job.nSections = KernelSectionsForSlope(slope);
+      job.state = state.get();
+      job.coeffs = coeffs.get();
+      job.in = reinterpret_cast<const double(*)[4]>(in.data());
+      job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+      GetParam().kernels->run(job);
+      bool wholeL, wholeR, lastL, lastR;
+      KernelLanesFinite(*state, wholeL, wholeR);
+      KernelRunLanesFinite(*state, lastL, lastR);
+      EXPECT_EQ(lastL, wholeL);
+      EXPECT_EQ(lastR, wholeR);
+      if (c.value >= 0 && !std::isfinite(c.v))
+      {
+        EXPECT_FALSE(wholeL && wholeR);
+      }
+    }
 }

@@ -177,19 +177,22 @@ ILayout RandomLayout(std::mt19937_64& rng)
 
 } // namespace
 
-TEST(EngineBlockPath, MatchesTheReferenceBitForBitInLongRandomRuns)
+// The tests below run once for each vector instruction set, skipped for one this machine does not
+// test.
+class EngineBlockPathPerIsa : public VectorIsaTest
 {
-  const std::vector<EEngineIsa> isas = VectorIsas();
-  if (isas.empty())
-    GTEST_SKIP() << "no instruction set with a block path on this machine";
+};
+INSTANTIATE_TEST_SUITE_P(VectorIsas, EngineBlockPathPerIsa, testing::ValuesIn(VectorIsaCandidates()),
+                         IsaTestName);
 
+TEST_P(EngineBlockPathPerIsa, MatchesTheReferenceBitForBitInLongRandomRuns)
+{
   const double seconds = LongRun() ? 1800.0 : 150.0;
   std::mt19937_64 rng(20261216);
   IParamDice dice{rng};
   IEngineRig ref(kEnginePlain);
   std::vector<std::unique_ptr<IEngineRig>> rigs;
-  for (EEngineIsa isa : isas)
-    rigs.push_back(std::make_unique<IEngineRig>(isa));
+  rigs.push_back(std::make_unique<IEngineRig>(GetParam()));
   std::vector<IEngineRig*> all = {&ref};
   for (auto& r : rigs)
     all.push_back(r.get());
@@ -283,7 +286,6 @@ TEST(EngineBlockPath, MatchesTheReferenceBitForBitInLongRandomRuns)
 
     for (auto& r : rigs)
     {
-      SCOPED_TRACE(EngineIsaName(r->engine->SelectedEngineIsa()));
       for (size_t c = 0; c < r->outPtr.size(); ++c)
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(BitsOf(r->outPtr[c][i]), BitsOf(ref.outPtr[c][i]))
@@ -299,25 +301,21 @@ TEST(EngineBlockPath, MatchesTheReferenceBitForBitInLongRandomRuns)
   }
   for (auto& r : rigs)
   {
-    SCOPED_TRACE(EngineIsaName(r->engine->SelectedEngineIsa()));
     EXPECT_EQ(EngineStateDifference(*r->engine, *ref.engine), "");
     // Most frames went through the block path itself, not its fallback.
     EXPECT_GT(r->engine->mBlockPathFrames, static_cast<uint64_t>(frames) * 3 / 4);
   }
   EXPECT_EQ(ref.engine->mBlockPathFrames, 0u);
-  std::printf("[ note     ] %.0f s of audio at 48 kHz, %zu instruction sets\n", frames / 48000.0,
-              rigs.size());
+  std::printf("[ note     ] %.0f s of audio at 48 kHz, %s\n", frames / 48000.0, GetParam().name.c_str());
 }
 
 // A writer on another thread changes the copies while blocks run. The block path keeps the values
 // it read for each frame; the reference, given the same values frame for frame, must give the same
 // bits. Changes must have landed inside blocks for the test to mean anything.
-TEST(EngineBlockPath, ChangesFromAnotherThreadTakeEffectAtTheFrameThatReadsThem)
+TEST_P(EngineBlockPathPerIsa, ChangesFromAnotherThreadTakeEffectAtTheFrameThatReadsThem)
 {
-  for (EEngineIsa isa : VectorIsas())
   {
-    SCOPED_TRACE(EngineIsaName(isa));
-    IEngineRig fast(isa), ref(kEnginePlain);
+    IEngineRig fast(GetParam()), ref(kEnginePlain);
     std::atomic<bool> stop{false};
     std::thread writer;
     // The writer stops however the test ends.
@@ -441,7 +439,7 @@ TEST(EngineBlockPath, EveryCopyCountsItsStores)
 // asked once per frame by both paths, writes copies that the reference reads before it within a
 // frame, so that both paths first see a write at the frame after it. Long runs of light frames lie
 // between the writes; every output and the whole state must be the same bits.
-TEST(EngineBlockPath, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsThem)
+TEST_P(EngineBlockPathPerIsa, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsThem)
 {
   struct IWritingEngine : IEngine
   {
@@ -495,9 +493,8 @@ TEST(EngineBlockPath, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsTh
     writes.emplace_back(frame, write);
   }
 
-  for (EEngineIsa isa : VectorIsas())
   {
-    SCOPED_TRACE(EngineIsaName(isa));
+    const ITestIsa& isa = GetParam();
     IWritingEngine* engines[2];
     IEngineRig fast(isa), ref(kEnginePlain);
     for (int r = 0; r < 2; ++r)
@@ -506,7 +503,7 @@ TEST(EngineBlockPath, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsTh
       auto e = std::make_unique<IWritingEngine>();
       e->mSampleRateCache = 48000.0;
       e->SetUpEngine();
-      EXPECT_TRUE(e->SelectEngineIsa(r == 0 ? isa : kEnginePlain));
+      SelectTestIsa(*e, r == 0 ? isa : PlainIsa());
       e->writes = writes;
       engines[r] = e.get();
       rig.engine = std::move(e);
@@ -563,14 +560,30 @@ TEST(EngineBlockPath, InstructionSetsAreChosenFromWhatTheMachineRuns)
   EXPECT_STREQ(EngineIsaName(kEnginePlain), "plain");
 }
 
+#if TALVO_EMULATED_AVX512
+// Kernels that stand in for an instruction set (here the emulated AVX-512 ones) run the block path
+// under that set's name, whether the machine runs it or not, until SelectEngineIsa ends them.
+TEST(EngineBlockPath, StandInKernelsRunUntilAnInstructionSetIsSelected)
+{
+  IEngineRig rig(kEnginePlain);
+  rig.Frames(256);
+  IEngineBlockInfo info;
+  rig.engine->UseStandInKernels(kEngineAvx512, *EmulatedAvx512Kernels());
+  EXPECT_EQ(rig.engine->SelectedEngineIsa(), kEngineAvx512);
+  rig.Run(256, info);
+  EXPECT_EQ(rig.engine->mBlockPathFrames, 256u);
+  EXPECT_TRUE(rig.engine->SelectEngineIsa(kEnginePlain));
+  rig.Run(256, info);
+  EXPECT_EQ(rig.engine->mBlockPathFrames, 256u);
+}
+#endif
+
 // Banks the kernels cannot run as they are (here a section that runs twice per sample) go through
 // the reference for the block, and the outputs are the same.
-TEST(EngineBlockPath, BanksTheKernelsCannotRunGoThroughTheReference)
+TEST_P(EngineBlockPathPerIsa, BanksTheKernelsCannotRunGoThroughTheReference)
 {
-  for (EEngineIsa isa : VectorIsas())
   {
-    SCOPED_TRACE(EngineIsaName(isa));
-    IEngineRig fast(isa), ref(kEnginePlain);
+    IEngineRig fast(GetParam()), ref(kEnginePlain);
     std::mt19937_64 rng(5);
     for (IEngineRig* r : {&fast, &ref})
     {
@@ -596,18 +609,15 @@ TEST(EngineBlockPath, BanksTheKernelsCannotRunGoThroughTheReference)
 // redesigns, an instruction-set switch (the per-sample reference among them), a read of the whole
 // state, a change made to a bank in place, a new dim target. Every output and, after every read,
 // the whole state must be the reference's bits.
-TEST(EngineBlockPath, LanesCarriedAcrossShortBlocksMatchTheReferenceThroughEveryOutsideStep)
+TEST_P(EngineBlockPathPerIsa, LanesCarriedAcrossShortBlocksMatchTheReferenceThroughEveryOutsideStep)
 {
-  const std::vector<EEngineIsa> isas = VectorIsas();
-  if (isas.empty())
-    GTEST_SKIP() << "no instruction set with a block path on this machine";
-  std::vector<EEngineIsa> switchTo = isas;
-  switchTo.push_back(kEnginePlain);
+  // Switches go to every instruction set this machine tests, and to the reference.
+  std::vector<ITestIsa> switchTo = VectorIsas();
+  switchTo.push_back(PlainIsa());
 
-  for (EEngineIsa isa : isas)
   {
-    SCOPED_TRACE(EngineIsaName(isa));
-    std::mt19937_64 rng(4242 + static_cast<int>(isa));
+    const ITestIsa& isa = GetParam();
+    std::mt19937_64 rng(4242 + static_cast<int>(isa.isa));
     IParamDice dice{rng};
     IEngineRig fast(isa), ref(kEnginePlain);
     IEngineFrameParams cur;
@@ -642,7 +652,7 @@ TEST(EngineBlockPath, LanesCarriedAcrossShortBlocksMatchTheReferenceThroughEvery
         break;
       case 2:
       case 3:
-        EXPECT_TRUE(fast.engine->SelectEngineIsa(switchTo[rng() % switchTo.size()]));
+        SelectTestIsa(*fast.engine, switchTo[rng() % switchTo.size()]);
         break;
       case 4:
       case 5:

@@ -3,6 +3,7 @@
 // Support for the engine's tests: the instruction sets to run, bit-for-bit comparison of whole
 // engine states, and an engine with its channel buffers.
 
+#include "engine/BankLanes.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if TALVO_EMULATED_AVX512
+// The AVX-512 kernels built on SIMD Everywhere's emulation (tests/engine/CMakeLists.txt).
+const IBlockKernels* EmulatedAvx512Kernels();
+#endif
 
 namespace talvo_test
 {
@@ -24,20 +31,82 @@ inline uint64_t BitsOf(double v)
   return u;
 }
 
-// The block path's instruction sets this machine runs; the ones it lacks are printed once, so a
-// run on a machine without them says what it did not test.
-inline std::vector<EEngineIsa> VectorIsas()
+// One instruction set of the block path under test: a machine's own, or the AVX-512 kernels on the
+// emulation, which run wherever the machine lacks AVX-512 itself.
+struct ITestIsa
 {
-  std::vector<EEngineIsa> isas;
-  for (EEngineIsa isa : {kEngineAvx2, kEngineAvx512})
-  {
-    if (EngineIsaAvailable(isa))
-      isas.push_back(isa);
-    else
-      std::printf("[ note     ] this machine does not run %s: its block path is not tested here\n",
-                  EngineIsaName(isa));
-  }
+  EEngineIsa isa = kEnginePlain;
+  const IBlockKernels* kernels = nullptr; // null for kEnginePlain and for one the machine lacks
+  bool emulated = false;
+  std::string name = "plain";
+};
+
+inline void PrintTo(const ITestIsa& t, std::ostream* os)
+{
+  *os << t.name;
+}
+
+inline ITestIsa PlainIsa()
+{
+  return ITestIsa{};
+}
+
+// Every vector instruction set a test may run, whether this machine runs it or not.
+inline std::vector<ITestIsa> VectorIsaCandidates()
+{
+  std::vector<ITestIsa> isas = {{kEngineAvx2, EngineKernels(kEngineAvx2), false, "avx2"},
+                                {kEngineAvx512, EngineKernels(kEngineAvx512), false, "avx512"}};
+#if TALVO_EMULATED_AVX512
+  isas.push_back({kEngineAvx512, EmulatedAvx512Kernels(), true, "avx512_emulated"});
+#endif
   return isas;
+}
+
+// Why this machine does not test an instruction set; empty when it does.
+inline std::string WhyNotTested(const ITestIsa& t)
+{
+  if (t.emulated)
+    return EngineIsaAvailable(kEngineAvx512) ? "this machine runs AVX-512 itself: its own kernels are tested"
+                                             : "";
+  return t.isa == kEnginePlain || EngineIsaAvailable(t.isa) ? "" : "this machine does not run " + t.name;
+}
+
+// The vector instruction sets this machine tests.
+inline std::vector<ITestIsa> VectorIsas()
+{
+  std::vector<ITestIsa> isas;
+  for (const ITestIsa& t : VectorIsaCandidates())
+    if (WhyNotTested(t).empty())
+      isas.push_back(t);
+  return isas;
+}
+
+// An engine runs the block path on an instruction set under test.
+inline void SelectTestIsa(IEngine& e, const ITestIsa& t)
+{
+  if (t.emulated)
+    e.UseStandInKernels(t.isa, *t.kernels);
+  else
+    EXPECT_TRUE(e.SelectEngineIsa(t.isa)) << t.name;
+}
+
+// A test run once for each vector instruction set (the parameter), skipped for one this machine
+// does not test.
+class VectorIsaTest : public testing::TestWithParam<ITestIsa>
+{
+protected:
+  void SetUp() override
+  {
+    const std::string why = WhyNotTested(GetParam());
+    if (!why.empty())
+      GTEST_SKIP() << why;
+  }
+};
+
+// The name of an instantiation's test: the instruction set's.
+inline std::string IsaTestName(const testing::TestParamInfo<ITestIsa>& info)
+{
+  return info.param.name;
 }
 
 // The first difference between two values, in words; empty when they are the same bits.
@@ -146,6 +215,12 @@ struct IEngineRig
   std::vector<std::vector<double>> in, out;
   std::vector<double*> inPtr, outPtr;
 
+  explicit IEngineRig(const ITestIsa& isa, double sampleRate = 48000.0)
+  {
+    engine->mSampleRateCache = sampleRate;
+    engine->SetUpEngine();
+    SelectTestIsa(*engine, isa);
+  }
   explicit IEngineRig(EEngineIsa isa, double sampleRate = 48000.0)
   {
     engine->mSampleRateCache = sampleRate;
