@@ -196,8 +196,8 @@ struct IGroupE
 
 template <int S, bool kGlide> void RunPasses(const IKernelJob& job)
 {
-  passes::Passes<S, kGlide, IGroupA, IGroupB<0>, IGroupB<1>, IGroupC<0>, IGroupC<1>, IGroupD<0>, IGroupD<1>,
-                 IGroupE>(job);
+  passes::Passes<S, kGlide, 1, IGroupA, IGroupB<0>, IGroupB<1>, IGroupC<0>, IGroupC<1>, IGroupD<0>,
+                 IGroupD<1>, IGroupE>(job);
 }
 
 void Run(const IKernelJob& job)

@@ -23,12 +23,12 @@
 namespace
 {
 
-inline __m512d Negate(__m512d v)
+TALVO_KERNEL_INLINE __m512d Negate(__m512d v)
 {
   return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(v), _mm512_set1_epi64(INT64_MIN)));
 }
 
-inline __m256d Negate(__m256d v)
+TALVO_KERNEL_INLINE __m256d Negate(__m256d v)
 {
   return _mm256_xor_pd(v, _mm256_set1_pd(-0.0));
 }
@@ -40,13 +40,13 @@ struct IVec256
   using Mask = __m256i;
   static constexpr int kWidth = 4;
 
-  static V Zero() { return _mm256_setzero_pd(); }
-  static V Set1(double v) { return _mm256_set1_pd(v); }
-  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
-  static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
-  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
-  static V LoadAligned(const double* p) { return _mm256_load_pd(p); }
-  static void StoreAligned(double* p, V v) { _mm256_store_pd(p, v); }
+  static TALVO_KERNEL_INLINE V Zero() { return _mm256_setzero_pd(); }
+  static TALVO_KERNEL_INLINE V Set1(double v) { return _mm256_set1_pd(v); }
+  static TALVO_KERNEL_INLINE V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static TALVO_KERNEL_INLINE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+  static TALVO_KERNEL_INLINE V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static TALVO_KERNEL_INLINE V LoadAligned(const double* p) { return _mm256_load_pd(p); }
+  static TALVO_KERNEL_INLINE void StoreAligned(double* p, V v) { _mm256_store_pd(p, v); }
 };
 
 struct IVec512
@@ -55,22 +55,25 @@ struct IVec512
   using Mask = __mmask8;
   static constexpr int kWidth = 8;
 
-  static V Zero() { return _mm512_setzero_pd(); }
-  static V Set1(double v) { return _mm512_set1_pd(v); }
-  static V Add(V a, V b) { return _mm512_add_pd(a, b); }
-  static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
-  static V Negate(V v) { return ::Negate(v); }
+  static TALVO_KERNEL_INLINE V Zero() { return _mm512_setzero_pd(); }
+  static TALVO_KERNEL_INLINE V Set1(double v) { return _mm512_set1_pd(v); }
+  static TALVO_KERNEL_INLINE V Add(V a, V b) { return _mm512_add_pd(a, b); }
+  static TALVO_KERNEL_INLINE V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+  static TALVO_KERNEL_INLINE V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+  static TALVO_KERNEL_INLINE V Negate(V v) { return ::Negate(v); }
   // Lanes 0..n − 1 (all for n >= 8).
-  static Mask FirstLanes(int n) { return static_cast<Mask>(n >= 8 ? 0xFF : (1u << n) - 1); }
-  static V LoadAligned(const double* p) { return _mm512_load_pd(p); }
-  static void StoreAligned(double* p, V v) { _mm512_store_pd(p, v); }
-  static V Load(const double* p) { return _mm512_loadu_pd(p); }
-  static V Load(const double* p, Mask m) { return _mm512_maskz_loadu_pd(m, p); }
-  static void Store(double* p, V v, Mask m) { _mm512_mask_storeu_pd(p, m, v); }
-  static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
+  static TALVO_KERNEL_INLINE Mask FirstLanes(int n)
+  {
+    return static_cast<Mask>(n >= 8 ? 0xFF : (1u << n) - 1);
+  }
+  static TALVO_KERNEL_INLINE V LoadAligned(const double* p) { return _mm512_load_pd(p); }
+  static TALVO_KERNEL_INLINE void StoreAligned(double* p, V v) { _mm512_store_pd(p, v); }
+  static TALVO_KERNEL_INLINE V Load(const double* p) { return _mm512_loadu_pd(p); }
+  static TALVO_KERNEL_INLINE V Load(const double* p, Mask m) { return _mm512_maskz_loadu_pd(m, p); }
+  static TALVO_KERNEL_INLINE void Store(double* p, V v, Mask m) { _mm512_mask_storeu_pd(p, m, v); }
+  static TALVO_KERNEL_INLINE void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
   // v where it is finite, +0.0 where it is infinite or not a number (-0.0 stays).
-  static V FiniteOrZero(V v)
+  static TALVO_KERNEL_INLINE V FiniteOrZero(V v)
   {
     return _mm512_maskz_mov_pd(
         _mm512_cmp_pd_mask(_mm512_abs_pd(v), _mm512_set1_pd(__builtin_inf()), _CMP_LT_OQ), v);
@@ -251,11 +254,11 @@ void Run(const IKernelJob& job)
 {
   const bool glide = job.slots != nullptr;
   if (job.nSections == 4)
-    glide ? passes::Passes<4, true, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
-          : passes::Passes<4, false, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+    glide ? passes::Passes<4, true, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
+          : passes::Passes<4, false, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
   else
-    glide ? passes::Passes<2, true, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
-          : passes::Passes<2, false, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+    glide ? passes::Passes<2, true, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
+          : passes::Passes<2, false, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -144,7 +144,8 @@ TALVO_KERNEL_INLINE void Finishing(IPassState<G, S>& r, const IKernelJob& job, I
    ...);
 }
 
-template <class G, int S, bool kGlide> void Pass(const IKernelJob& job, IKernelState& st)
+// kUnroll: steps per turn of the steady loop, 1 or 2.
+template <class G, int S, bool kGlide, int kUnroll> void Pass(const IKernelJob& job, IKernelState& st)
 {
   IPassState<G, S> r;
   const auto sections = std::make_integer_sequence<int, S>();
@@ -155,8 +156,17 @@ template <class G, int S, bool kGlide> void Pass(const IKernelJob& job, IKernelS
   if (n >= S)
   {
     Starting<G, S, kGlide>(r, job, st, sections);
-    for (int t = S; t < n; ++t)
-      Step<G, S, kGlide, (1u << S) - 1, kX1Derived>(r, job, st, t, sections);
+    constexpr unsigned kAll = (1u << S) - 1;
+    int t = S;
+    // Two steps a turn (kUnroll 2) let one step's loads and stores overlap the other's arithmetic.
+    if constexpr (kUnroll == 2)
+      for (; t + 1 < n; t += 2)
+      {
+        Step<G, S, kGlide, kAll, kX1Derived>(r, job, st, t, sections);
+        Step<G, S, kGlide, kAll, kX1Derived>(r, job, st, t + 1, sections);
+      }
+    for (; t < n; ++t)
+      Step<G, S, kGlide, kAll, kX1Derived>(r, job, st, t, sections);
     Finishing<G, S, kGlide>(r, job, st, std::make_integer_sequence<int, S - 1>());
   }
   else
@@ -168,9 +178,9 @@ template <class G, int S, bool kGlide> void Pass(const IKernelJob& job, IKernelS
 }
 
 // The passes of one run, in the order of their depth.
-template <int S, bool kGlide, class... IGroups> void Passes(const IKernelJob& job)
+template <int S, bool kGlide, int kUnroll, class... IGroups> void Passes(const IKernelJob& job)
 {
-  (Pass<IGroups, S, kGlide>(job, *job.state), ...);
+  (Pass<IGroups, S, kGlide, kUnroll>(job, *job.state), ...);
 }
 
 } // namespace passes

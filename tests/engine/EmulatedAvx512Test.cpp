@@ -39,7 +39,8 @@ __m512d Ramp(double first)
 struct IGuardedPage
 {
   long size = sysconf(_SC_PAGESIZE);
-  char* base = static_cast<char*>(mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  char* base =
+      static_cast<char*>(mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   IGuardedPage() { EXPECT_EQ(mprotect(base + size, size, PROT_NONE), 0); }
   ~IGuardedPage() { munmap(base, 2 * size); }
   // The last n doubles before the guard.
