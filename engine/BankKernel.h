@@ -24,7 +24,8 @@
 // writes what the next depth takes, one vector per frame. Inside a pass the sections are skewed:
 // at step t section k works on frame t − k, so the S sections of a step depend only on the step
 // before and run side by side. An AVX-512 pass takes the groups of a depth together where they fill
-// a vector (B, C, D) and A and E on their own; an AVX2 pass takes one group.
+// a vector (B, C, D), and A and E two sections to a vector, E inside D's pass; an AVX2 pass takes
+// one group.
 
 // [audio-thread] Every kernel entry: no allocation, no system calls, engine lock held.
 
@@ -78,9 +79,10 @@ struct alignas(64) IKernelState
   double x2[kKernelMaxSections][kKernelLanes];
   double y1[kKernelMaxSections][kKernelLanes];
   double y2[kKernelMaxSections][kKernelLanes];
-  double passA[kKernelSubBlock][4]; // S1's outputs
-  double passB[kKernelSubBlock][8]; // A1 and A2 of both banks
-  double passC[kKernelSubBlock][8]; // A3 and S2 of both banks
+  double passA[kKernelSubBlock][4];   // S1's outputs
+  double passB[kKernelSubBlock][8];   // A1 and A2 of both banks
+  double passC[kKernelSubBlock][8];   // A3 and S2 of both banks
+  double passMid[kKernelSubBlock][4]; // AVX-512's packed passes: a middle section's outputs
 };
 
 // Coefficients per section pair of the 32 lane filters: v[pair][coefficient][lane]. Both sections

@@ -3,9 +3,10 @@
 // nothing here includes a header with inline functions that other files use, so no AVX-512 copy of
 // a shared function can end up in the program.
 //
-// The bank passes: A (four lanes), B, C, D (eight lanes each: a depth of both banks), E (four
-// lanes), in that order. Every value is computed with IBiquad::Process's operations in its order,
-// operands in their places (the build never fuses a multiply and an add).
+// The bank passes: A (four lanes, two sections to a vector), B, C, D (eight lanes each: a depth of
+// both banks) with E (four lanes, two sections to a vector) inside D's loop, in that order. Every value is
+// computed with IBiquad::Process's operations in its order, operands in their places (the build never fuses a
+// multiply and an add).
 
 #include "engine/BankKernel.h"
 
@@ -250,15 +251,240 @@ struct IGroupE
   }
 };
 
+// ---------------------------------------------------------------------------------------------------
+// Packed passes: the four-lane groups A and E, two sections to a 512-bit vector.
+//
+// Vector j of a packed pass holds section j in its low half and section j + P in its high half
+// (P = S / 2). The low halves are skewed as in every pass (at step t section k works on frame
+// t − k); the high halves lag kPackLag frames more (section k on frame t − k − kPackLag). Vector
+// j > 0 takes vector j − 1's last output whole: its low half is section j − 1's output and its high
+// half section j + P − 1's, each for the frame the half works on. Vector 0 takes the group's input in
+// its low half and, in its high half, section P − 1's output of kPackLag steps before, kept in
+// passMid: without the lag, vector 0 would wait at each step for what it gives itself through all
+// P vectors. Each half runs IBiquad::Process on its own section's frames only: in the steps where a
+// half has no frame, what it computes is dropped and its state does not move.
+constexpr int kPackLag = 3;
+
+template <class G, int S, bool kGlide> struct IPackedPass
+{
+  static constexpr int P = S / 2;
+  // The coefficient pair of the high halves' sections (the low halves' is pair 0).
+  static constexpr int kHighPair = P / 2;
+  const IKernelJob& job;
+  IKernelState& st;
+  const int n;
+  __m512d x1[P], x2[P], y1[P], y2[P];
+  __m512d co[kNumKernelCoeffs]; // a steady design, for every vector
+
+  static TALVO_KERNEL_INLINE __m512d Join(__m256d low, __m256d high)
+  {
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+  }
+  static TALVO_KERNEL_INLINE __m256d Low(__m512d v) { return _mm512_castpd512_pd256(v); }
+  static TALVO_KERNEL_INLINE __m256d High(__m512d v) { return _mm512_extractf64x4_pd(v, 1); }
+
+  // The registers are only ever indexed by constants: every loop over vectors and coefficients is
+  // unrolled (kK: vectors, kI: coefficients).
+  template <int... kK, int... kI>
+  TALVO_KERNEL_INLINE void Load(std::integer_sequence<int, kK...>, std::integer_sequence<int, kI...>)
+  {
+    constexpr int L = G::kLane;
+    ((x1[kK] = Join(_mm256_load_pd(&st.x1[kK][L]), _mm256_load_pd(&st.x1[kK + P][L])),
+      x2[kK] = Join(_mm256_load_pd(&st.x2[kK][L]), _mm256_load_pd(&st.x2[kK + P][L])),
+      y1[kK] = Join(_mm256_load_pd(&st.y1[kK][L]), _mm256_load_pd(&st.y1[kK + P][L])),
+      y2[kK] = Join(_mm256_load_pd(&st.y2[kK][L]), _mm256_load_pd(&st.y2[kK + P][L]))),
+     ...);
+    if constexpr (!kGlide)
+      ((co[kI] =
+            Join(_mm256_load_pd(&job.coeffs->v[0][kI][L]), _mm256_load_pd(&job.coeffs->v[kHighPair][kI][L]))),
+       ...);
+  }
+
+  TALVO_KERNEL_INLINE IPackedPass(const IKernelJob& j, IKernelState& s) : job(j), st(s), n(j.nFrames)
+  {
+    Load(std::make_integer_sequence<int, P>(), std::make_integer_sequence<int, kNumKernelCoeffs>());
+  }
+
+  template <int... kK> TALVO_KERNEL_INLINE void Store(std::integer_sequence<int, kK...>)
+  {
+    constexpr int L = G::kLane;
+    ((_mm256_store_pd(&st.x1[kK][L], Low(x1[kK])), _mm256_store_pd(&st.x1[kK + P][L], High(x1[kK])),
+      _mm256_store_pd(&st.x2[kK][L], Low(x2[kK])), _mm256_store_pd(&st.x2[kK + P][L], High(x2[kK])),
+      _mm256_store_pd(&st.y1[kK][L], Low(y1[kK])), _mm256_store_pd(&st.y1[kK + P][L], High(y1[kK])),
+      _mm256_store_pd(&st.y2[kK][L], Low(y2[kK])), _mm256_store_pd(&st.y2[kK + P][L], High(y2[kK]))),
+     ...);
+  }
+  TALVO_KERNEL_INLINE void Store() { Store(std::make_integer_sequence<int, P>()); }
+
+  // Coefficient i of vector k, whose halves work on frames low and high.
+  TALVO_KERNEL_INLINE __m512d Coeff(int i, int low, int high) const
+  {
+    if constexpr (kGlide)
+      return Join(G::Glide(job.slots[low], 0, GlideCoeff(i)),
+                  G::Glide(job.slots[high], kHighPair, GlideCoeff(i)));
+    else
+      return co[i];
+  }
+
+  // Vector k at step t. kAll: both halves have a frame (the steady steps); otherwise each half's
+  // frame is checked, and the vector moves only the halves that have one.
+  template <bool kAll, int k> TALVO_KERNEL_INLINE void Vector(int t)
+  {
+    const __m512d off = _mm512_set1_pd(kKernelOffset);
+    int low = t - k, high = t - k - P - kPackLag;
+    const bool lowRuns = kAll || (low >= 0 && low < n);
+    const bool highRuns = kAll || (high >= 0 && high < n);
+    if (!kAll)
+    {
+      if (!lowRuns && !highRuns)
+        return;
+      // A half without a frame computes on frame 0's values, and drops the result.
+      low = lowRuns ? low : 0;
+      high = highRuns ? high : 0;
+    }
+    __m512d in;
+    if constexpr (k > 0)
+      in = y1[k - 1];
+    else
+      in = Join(lowRuns ? G::In(job, st, low) : _mm256_setzero_pd(),
+                highRuns ? _mm256_load_pd(st.passMid[high]) : _mm256_setzero_pd());
+    const __m512d x = _mm512_add_pd(in, off);
+    __m512d y = _mm512_mul_pd(Coeff(kCoB0, low, high), x);
+    y = _mm512_add_pd(y, _mm512_mul_pd(Coeff(kCoB1, low, high), x1[k]));
+    y = _mm512_add_pd(y, _mm512_mul_pd(Coeff(kCoB2, low, high), x2[k]));
+    y = _mm512_sub_pd(y, _mm512_mul_pd(Coeff(kCoA1, low, high), y1[k]));
+    y = _mm512_sub_pd(y, _mm512_mul_pd(Coeff(kCoA2, low, high), y2[k]));
+    y = _mm512_add_pd(y, off);
+    if (kAll || (lowRuns && highRuns))
+    {
+      x2[k] = x1[k];
+      x1[k] = x;
+      y2[k] = y1[k];
+      y1[k] = y;
+    }
+    else
+    {
+      const __mmask8 m = lowRuns ? 0x0F : 0xF0;
+      x2[k] = _mm512_mask_mov_pd(x2[k], m, x1[k]);
+      x1[k] = _mm512_mask_mov_pd(x1[k], m, x);
+      y2[k] = _mm512_mask_mov_pd(y2[k], m, y1[k]);
+      y1[k] = _mm512_mask_mov_pd(y1[k], m, y);
+    }
+    // Section P − 1's output, for vector 0's high half kPackLag steps on; section S − 1's, the
+    // group's.
+    if constexpr (k == P - 1)
+    {
+      if (lowRuns)
+        _mm256_store_pd(st.passMid[low], Low(y1[k]));
+      if (highRuns)
+        G::Out(job, st, high, High(y1[k]));
+    }
+  }
+
+  // One step: vectors P − 1 down to 0, so that each reads its input before it is replaced.
+  template <bool kAll, int... kDown>
+  TALVO_KERNEL_INLINE void Step(int t, std::integer_sequence<int, kDown...>)
+  {
+    (Vector<kAll, P - 1 - kDown>(t), ...);
+  }
+  template <bool kAll> TALVO_KERNEL_INLINE void Step(int t)
+  {
+    Step<kAll>(t, std::make_integer_sequence<int, P>());
+  }
+
+  // The steps of a run: all halves have a frame from step S − 1 + kPackLag to step n − 1; the
+  // last half finishes at step n + S − 2 + kPackLag.
+  static constexpr int kSteadyBegin = S - 1 + kPackLag;
+  int End() const { return n + S - 1 + kPackLag; }
+  TALVO_KERNEL_INLINE void Steady(int t) { Step<true>(t); }
+};
+
+// A packed pass alone (A).
+template <class G, int S, bool kGlide> void PackedPass(const IKernelJob& job)
+{
+  using IPass = IPackedPass<G, S, kGlide>;
+  IPass p(job, *job.state);
+  int t = 0;
+  for (; t < IPass::kSteadyBegin && t < p.End(); ++t)
+    p.template Step<false>(t);
+  for (; t + 1 < p.n; t += 2)
+  {
+    p.Steady(t);
+    p.Steady(t + 1);
+  }
+  for (; t < p.n; ++t)
+    p.Steady(t);
+  for (; t < p.End(); ++t)
+    p.template Step<false>(t);
+  p.Store();
+}
+
+// D's pass with E's packed pass inside its loop: both take what C gave, and their steps are
+// independent of each other.
+template <int S, bool kGlide> void PassDWithE(const IKernelJob& job)
+{
+  using IPassE = IPackedPass<IGroupE, S, kGlide>;
+  IKernelState& st = *job.state;
+  const int n = job.nFrames;
+  if (n < S + kPackLag)
+  {
+    passes::Pass<IGroupD, S, kGlide, 2>(job, st);
+    IPassE e(job, st);
+    for (int t = 0; t < e.End(); ++t)
+      e.template Step<false>(t);
+    e.Store();
+    return;
+  }
+  using namespace passes;
+  constexpr unsigned kAll = (1u << S) - 1;
+  const auto sections = std::make_integer_sequence<int, S>();
+  IPassState<IGroupD, S> d;
+  LoadState(d, st, sections);
+  if constexpr (!kGlide)
+    LoadCoeffs(d, *job.coeffs, std::make_integer_sequence<int, S / 2 * kNumKernelCoeffs>());
+  IPassE e(job, st);
+  Starting<IGroupD, S, kGlide>(d, job, st, sections);
+  int t = 0;
+  for (; t < S; ++t)
+    e.template Step<false>(t);
+  for (; t < IPassE::kSteadyBegin; ++t)
+  {
+    Step<IGroupD, S, kGlide, kAll, kX1Derived>(d, job, st, t, sections);
+    e.template Step<false>(t);
+  }
+  for (; t + 1 < n; t += 2)
+  {
+    Step<IGroupD, S, kGlide, kAll, kX1Derived>(d, job, st, t, sections);
+    e.Steady(t);
+    Step<IGroupD, S, kGlide, kAll, kX1Derived>(d, job, st, t + 1, sections);
+    e.Steady(t + 1);
+  }
+  for (; t < n; ++t)
+  {
+    Step<IGroupD, S, kGlide, kAll, kX1Derived>(d, job, st, t, sections);
+    e.Steady(t);
+  }
+  Finishing<IGroupD, S, kGlide>(d, job, st, std::make_integer_sequence<int, S - 1>());
+  for (; t < e.End(); ++t)
+    e.template Step<false>(t);
+  StoreState(d, st, sections);
+  e.Store();
+}
+
+template <int S, bool kGlide> void RunPasses(const IKernelJob& job)
+{
+  PackedPass<IGroupA, S, kGlide>(job);
+  passes::Passes<S, kGlide, 2, IGroupB, IGroupC>(job);
+  PassDWithE<S, kGlide>(job);
+}
+
 void Run(const IKernelJob& job)
 {
   const bool glide = job.slots != nullptr;
   if (job.nSections == 4)
-    glide ? passes::Passes<4, true, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
-          : passes::Passes<4, false, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+    glide ? RunPasses<4, true>(job) : RunPasses<4, false>(job);
   else
-    glide ? passes::Passes<2, true, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job)
-          : passes::Passes<2, false, 2, IGroupA, IGroupB, IGroupC, IGroupD, IGroupE>(job);
+    glide ? RunPasses<2, true>(job) : RunPasses<2, false>(job);
 }
 
 // ---------------------------------------------------------------------------------------------------
