@@ -204,8 +204,6 @@ public:
   // block path where this machine has its kernels, the per-sample reference otherwise).
   void ProcessSamples(double** inputs, double** outputs, int nFrames, int nInputsConnected,
                       int nOutputsConnected) noexcept;
-  // [audio-thread] The kit's bypass, which the host switches.
-  bool IsHostBypassed() const noexcept override { return IsBypassed(); }
 
   // TALVOEngineSetUp.cpp: the engine set up at construction and again after a reset, and what it
   // is given from the parameter copies.

@@ -7,6 +7,8 @@
 
 void TALVO::InitDSP()
 {
+  // The engine reads the kit's bypass flag, which the host switches, for every frame.
+  ReadHostBypassFrom(BypassedFlag());
   SetUpEngine();
 }
 

@@ -153,8 +153,7 @@ public:
                                              {1.0, mCopyChanges},
                                              {1.0, mCopyChanges},
                                              {1.0, mCopyChanges}};
-  // The host's bypass for an engine without a host; an owner with one answers IsHostBypassed
-  // (which is read every frame, apart from the change count).
+  // The host's bypass for an engine without a host (read every frame, apart from the change count).
   IParamCopy<bool> mHostBypassed{false, mCopyChanges};
 
   // Engine state, guarded by the engine lock. The banks are private: between blocks the block path
@@ -168,8 +167,12 @@ public:
   IOnePoleSmoother mSideChainMonitorSmoother;
   ISnapSmoother mXOverSmoother[kNumXOvers];
 
-  // [audio-thread] Read every frame: whether the host has switched its own bypass on.
-  virtual bool IsHostBypassed() const noexcept { return mHostBypassed.load(std::memory_order_relaxed); }
+  // [host-thread: open] The flag that says whether the host has switched its own bypass on: the
+  // engine loads it (relaxed) for every frame that reads it, with no call. mHostBypassed unless an
+  // owner with a host points the engine at the host's own flag, which must outlive the engine.
+  void ReadHostBypassFrom(const std::atomic<bool>& flag) noexcept { mHostBypassFlag = &flag; }
+  // [any-thread]
+  const std::atomic<bool>& HostBypassFlag() const noexcept { return *mHostBypassFlag; }
 
   // [host-thread: open] Construction only: set-up for mSampleRateCache: clears and designs the banks from the
   // copies, sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
@@ -217,6 +220,17 @@ public:
   // source once (EngineReads.h); the frames test for no hook.
   const IEngineFrameParams* mScript = nullptr;
   IEngineFrameParams* mLog = nullptr;
+  // [any-thread] Test hook, engine lock held; null in use. Without mScript and mLog, both paths
+  // call mFrameHook once for each frame, just before the frame reads the host's bypass (so that a
+  // test can change the copies at a frame it chooses, inside a block).
+  struct IFrameHook
+  {
+    virtual void BeforeHostBypass() = 0;
+
+  protected:
+    ~IFrameHook() = default;
+  };
+  IFrameHook* mFrameHook = nullptr;
   // Frames the block path has processed (the rest went through the reference).
   uint64_t mBlockPathFrames = 0;
 
@@ -241,6 +255,7 @@ private:
   ICrossoverBank mBankR; // right lane, or side
   EEngineIsa mIsa = kEnginePlain;
   const IBlockKernels* mStandInKernels = nullptr;
+  const std::atomic<bool>* mHostBypassFlag = &static_cast<const std::atomic<bool>&>(mHostBypassed);
   // The block path's buffers, aligned for the widest vectors; allocated once, never on the audio
   // thread.
   std::unique_ptr<unsigned char[]> mWorkStorage;

@@ -295,6 +295,8 @@ bool IEngine::RunBlockPath(double** inputs, double** outputs, int nFrames,
   else if (mLog)
     reached =
         RunScheduler(*this, *kernels, ILoggedCopies{*this, mLog}, inputs, outputs, nFrames, sideChain, info);
+  else if (mFrameHook)
+    reached = RunScheduler(*this, *kernels, IHookedCopies{*this}, inputs, outputs, nFrames, sideChain, info);
   else
     reached = RunScheduler(*this, *kernels, ICopies{*this}, inputs, outputs, nFrames, sideChain, info);
   mBlockPathFrames += static_cast<uint64_t>(reached);

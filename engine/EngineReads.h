@@ -35,18 +35,32 @@ inline bool SameFrameParams(const IEngineFrameParams& a, const IEngineFrameParam
 }
 
 // The copies, read where the frame needs them; for the block path, all of them after the change
-// count, so that a count seen again later vouches for the values read then.
-struct ICopies
+// count, so that a count seen again later vouches for the values read then. The host's bypass flag
+// is found once per block and loaded for every frame. kHooked: the test's frame hook runs before
+// each of those loads.
+template <bool kHooked> struct ICopiesOf
 {
   const IEngine& e;
+  const std::atomic<bool>& host = e.HostBypassFlag();
   bool mHave = false;
   uint64_t mSeen = 0;
+  // The host's bypass as Repeats read it for the frame it stopped at, because it differed: the
+  // frame's next reading takes it, so that each frame loads the flag once, as the reference does.
+  bool mHostPending = false;
+  bool mHostPendingValue = false;
+
+  bool HostBypassed() const
+  {
+    if constexpr (kHooked)
+      e.mFrameHook->BeforeHostBypass();
+    return host.load(std::memory_order_relaxed);
+  }
 
   int MonitorSideChain(int) const { return Relaxed(e.mMonitorSideChain); }
   double BandGain(int, int band) const { return Relaxed(e.mBandGain[band]); }
   int FilterSlope(int) const { return Relaxed(e.mFilterSlope); }
   double XOverFreq(int, int k) const { return Relaxed(e.mXOverFreq[k]); }
-  bool Bypass(int) const { return BypassOn(Relaxed(e.mByPass), e.IsHostBypassed()); }
+  bool Bypass(int) const { return BypassOn(Relaxed(e.mByPass), HostBypassed()); }
   int MonitorMode(int) const { return Relaxed(e.mMonitorMode); }
   int MonitorPlacement(int) const { return Relaxed(e.mMonitorPlacement); }
   int ProcessingMode(int) const { return Relaxed(e.mProcessingMode); }
@@ -78,7 +92,8 @@ struct ICopies
       for (int b = 0; b < kNumBands; ++b)
         p.mCHRoute[b] = Relaxed(e.mCHRoute[b]);
     }
-    p.mHostBypassed = e.IsHostBypassed();
+    p.mHostBypassed = mHostPending ? mHostPendingValue : HostBypassed();
+    mHostPending = false;
   }
 
   // How many frames from i (up to end) have last's values: the change count still the one seen and
@@ -86,12 +101,23 @@ struct ICopies
   int Repeats(int i, int end, const IEngineFrameParams& last)
   {
     int k = i;
-    while (k < end && e.mCopyChanges.load(std::memory_order_acquire) == mSeen &&
-           e.IsHostBypassed() == last.mHostBypassed)
+    while (k < end && e.mCopyChanges.load(std::memory_order_acquire) == mSeen)
+    {
+      const bool host = mHostPending ? mHostPendingValue : HostBypassed();
+      if (host != last.mHostBypassed)
+      {
+        mHostPending = true;
+        mHostPendingValue = host;
+        break;
+      }
       ++k;
+    }
     return k - i;
   }
 };
+
+using ICopies = ICopiesOf<false>;
+using IHookedCopies = ICopiesOf<true>;
 
 // The copies, each value also written to the frame's entry of a test's log.
 struct ILoggedCopies
@@ -107,7 +133,8 @@ struct ILoggedCopies
   double XOverFreq(int i, int k) const { return Note(log[i].mXOverFreq[k], Relaxed(e.mXOverFreq[k])); }
   bool Bypass(int i) const
   {
-    return BypassOn(Note(log[i].mByPass, Relaxed(e.mByPass)), Note(log[i].mHostBypassed, e.IsHostBypassed()));
+    return BypassOn(Note(log[i].mByPass, Relaxed(e.mByPass)),
+                    Note(log[i].mHostBypassed, copies.HostBypassed()));
   }
   int MonitorMode(int i) const { return Note(log[i].mMonitorMode, Relaxed(e.mMonitorMode)); }
   int MonitorPlacement(int i) const { return Note(log[i].mMonitorPlacement, Relaxed(e.mMonitorPlacement)); }

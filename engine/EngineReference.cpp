@@ -238,6 +238,8 @@ void IEngine::RunReference(double** inputs, double** outputs, int begin, int end
       mLog[i].mEnableSideChain = layoutSideChain ? 1 : 0;
     IReferenceFrames::Frames(*this, ILoggedCopies{*this, mLog}, inputs, outputs, begin, end, layout, info);
   }
+  else if (mFrameHook)
+    IReferenceFrames::Frames(*this, IHookedCopies{*this}, inputs, outputs, begin, end, layout, info);
   else
     IReferenceFrames::Frames(*this, ICopies{*this}, inputs, outputs, begin, end, layout, info);
 }

@@ -68,6 +68,8 @@ public:
   double SampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   int BlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
   bool IsBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  // [any-thread] The flag itself, for a reader that loads it for every frame without a call.
+  const std::atomic<bool>& BypassedFlag() const { return mBypassed; }
   bool IsRenderingOffline() const { return mRenderingOffline.load(std::memory_order_relaxed); }
 
   // [any-thread] Channels in the list, connected or not, and the connected ones among them.

@@ -435,27 +435,43 @@ TEST(EngineBlockPath, EveryCopyCountsItsStores)
   }
 }
 
-// The copies change inside blocks, at frames known in advance: an engine whose host-bypass answer,
-// asked once per frame by both paths, writes copies that the reference reads before it within a
-// frame, so that both paths first see a write at the frame after it. Long runs of light frames lie
-// between the writes; every output and the whole state must be the same bits.
+// The copies change inside blocks, at frames known in advance: a frame hook, called by both paths
+// once per frame just before the frame reads the host's bypass, writes copies that the reference
+// reads before it within a frame, so that both paths first see a write at the frame after it; and
+// it switches the host's own bypass flag (one the engine was pointed at, whose stores count no
+// change), which the frame reads right after. Long runs of light frames lie between the writes;
+// every output and the whole state must be the same bits.
 TEST_P(EngineBlockPathPerIsa, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenceReadsThem)
 {
-  struct IWritingEngine : IEngine
+  struct IWrites : IEngine::IFrameHook
   {
+    IEngine* engine = nullptr;
     // Frame (counted across blocks) and the write made while it asks.
     std::vector<std::pair<int64_t, std::function<void(IEngine&)>>> writes;
-    mutable int64_t asked = 0;
-    mutable size_t next = 0;
-    bool IsHostBypassed() const noexcept override
+    int64_t asked = 0;
+    size_t next = 0;
+    // Frames at which the host switches its bypass.
+    std::vector<int64_t> flips;
+    size_t nextFlip = 0;
+    std::atomic<bool> hostBypassed{false};
+    void BeforeHostBypass() override
     {
-      IEngine& self = const_cast<IWritingEngine&>(*this);
       while (next < writes.size() && writes[next].first == asked)
-        writes[next++].second(self);
+        writes[next++].second(*engine);
+      if (nextFlip < flips.size() && flips[nextFlip] == asked)
+      {
+        hostBypassed.store(!hostBypassed.load());
+        ++nextFlip;
+      }
       ++asked;
-      return false;
     }
   };
+  std::vector<int64_t> flips;
+  {
+    std::mt19937_64 flipRng(32);
+    for (int64_t f = 700; flips.size() < 60; f += 1 + static_cast<int64_t>(flipRng() % 3000))
+      flips.push_back(f);
+  }
   std::mt19937_64 rng(31);
   std::vector<std::pair<int64_t, std::function<void(IEngine&)>>> writes;
   int64_t frame = 0;
@@ -495,18 +511,17 @@ TEST_P(EngineBlockPathPerIsa, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenc
 
   {
     const ITestIsa& isa = GetParam();
-    IWritingEngine* engines[2];
+    IWrites hooks[2];
+    IWrites* engines[2] = {&hooks[0], &hooks[1]};
     IEngineRig fast(isa), ref(kEnginePlain);
     for (int r = 0; r < 2; ++r)
     {
       IEngineRig& rig = r == 0 ? fast : ref;
-      auto e = std::make_unique<IWritingEngine>();
-      e->mSampleRateCache = 48000.0;
-      e->SetUpEngine();
-      SelectTestIsa(*e, r == 0 ? isa : PlainIsa());
-      e->writes = writes;
-      engines[r] = e.get();
-      rig.engine = std::move(e);
+      hooks[r].engine = rig.engine.get();
+      hooks[r].writes = writes;
+      hooks[r].flips = flips;
+      rig.engine->mFrameHook = &hooks[r];
+      rig.engine->ReadHostBypassFrom(hooks[r].hostBypassed);
     }
     std::mt19937_64 blocks(8);
     int64_t done = 0;
@@ -529,6 +544,7 @@ TEST_P(EngineBlockPathPerIsa, ChangesInsideBlocksTakeEffectAtTheFrameTheReferenc
       done += n;
     }
     EXPECT_EQ(engines[0]->next, writes.size());
+    EXPECT_EQ(engines[0]->nextFlip, flips.size());
     EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
     EXPECT_EQ(fast.engine->mBlockPathFrames, static_cast<uint64_t>(done));
   }
