@@ -151,6 +151,11 @@ struct IMixJob
   const double* su = nullptr;
   const double* sb = nullptr;
   const double* dim = nullptr;
+  // The run rests: g, su and dim are these values at every frame, not the arrays.
+  bool resting = false;
+  double restG[5] = {};
+  double restSu = 0.0;
+  double restDim = 0.0;
   const double* xL = nullptr;
   const double* xR = nullptr;
   double* outL = nullptr;
@@ -172,6 +177,10 @@ struct IMultiMixJob
   const double* g[5] = {};
   const double* sb = nullptr;
   const double* dim = nullptr;
+  // The run rests: g and dim are these values at every frame, not the arrays.
+  bool resting = false;
+  double restG[5] = {};
+  double restDim = 0.0;
   const double* xL = nullptr;
   const double* xR = nullptr;
   double* out[10] = {}; // null for the outputs not written
@@ -179,10 +188,9 @@ struct IMultiMixJob
 
 // A run of light frames: the inputs, with the side-chain factor at rest (the four input samples
 // made finite, a one-channel layout's pair averaged, the pair the side-chain switch picks, the bank
-// inputs: mid and side in the mid/side modes), and the values that rest over the run repeated.
+// inputs: mid and side in the mid/side modes).
 struct ILightJob
 {
-  static constexpr int kMaxRepeats = 7;
   int nFrames = 0;
   const double* mainL = nullptr;
   const double* mainR = nullptr;
@@ -194,9 +202,6 @@ struct ILightJob
   double* xL = nullptr;
   double* xR = nullptr;
   double (*bankIn)[4] = nullptr;
-  int nRepeats = 0;
-  double* repeat[kMaxRepeats] = {}; // each filled with its value for the run's frames
-  double repeatValue[kMaxRepeats] = {};
 };
 
 // The entries of one instruction set.

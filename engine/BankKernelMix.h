@@ -120,9 +120,16 @@ TALVO_KERNEL_INLINE void Bands(const double (*rows)[kKernelBandValues], typename
   bandR[4] = v[7];
 }
 
+// A per-frame value of W frames: from its array, or the value the run rests at (kRest).
+template <class IVec, bool kRest>
+TALVO_KERNEL_INLINE typename IVec::V PerFrame(const double* values, int f, double rest)
+{
+  return kRest ? IVec::Set1(rest) : IVec::Load(values + f);
+}
+
 // kProcessingStereo to kProcessingSideDiff, or settled bypass. The per-frame arrays are read W frames at a
 // time, past the run's end too (the engine's arrays have room); the outputs are written for the run only.
-template <class IVec> void Mix(const IMixJob& job)
+template <class IVec, bool kRest> void MixRun(const IMixJob& job)
 {
   using V = typename IVec::V;
   constexpr int W = IVec::kWidth;
@@ -144,7 +151,7 @@ template <class IVec> void Mix(const IMixJob& job)
       V bandL[5], bandR[5], g[5];
       Bands<IVec>(job.bands + f, bandL, bandR);
       for (int b = 0; b < 5; ++b)
-        g[b] = IVec::Load(job.g[b] + f);
+        g[b] = PerFrame<IVec, kRest>(job.g[b], f, job.restG[b]);
       switch (job.mode)
       {
       case kProcessingLeft:
@@ -176,7 +183,7 @@ template <class IVec> void Mix(const IMixJob& job)
         yR = Weighted<IVec>(g, bandR);
         break;
       }
-      const V su = IVec::Load(job.su + f);
+      const V su = PerFrame<IVec, kRest>(job.su, f, job.restSu);
       const V notSu = IVec::Sub(one, su);
       yL = IVec::Add(IVec::Mul(notSu, yL), IVec::Mul(su, xL));
       yR = IVec::Add(IVec::Mul(notSu, yR), IVec::Mul(su, xR));
@@ -195,7 +202,7 @@ template <class IVec> void Mix(const IMixJob& job)
       m.left = m.right;
       m.right = left;
     }
-    const V dim = IVec::Load(job.dim + f);
+    const V dim = PerFrame<IVec, kRest>(job.dim, f, job.restDim);
     const int n = job.nFrames - f;
     StoreRun<IVec>(job.outL + f, IVec::Mul(IVec::Mul(m.left, dim), gain), n, mask);
     if (job.outR)
@@ -203,10 +210,18 @@ template <class IVec> void Mix(const IMixJob& job)
   }
 }
 
+template <class IVec> void Mix(const IMixJob& job)
+{
+  if (job.resting)
+    MixRun<IVec, true>(job);
+  else
+    MixRun<IVec, false>(job);
+}
+
 // kProcessingMultiChannel: each band onto its pair (a route outside kOutputPair12 to kOutputPair910
 // drops the band), in band order
 // from 0.0, as the reference sums them.
-template <class IVec> void MixMulti(const IMultiMixJob& job)
+template <class IVec, bool kRest> void MixMultiRun(const IMultiMixJob& job)
 {
   using V = typename IVec::V;
   constexpr int W = IVec::kWidth;
@@ -226,7 +241,7 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
       const int route = job.route[b];
       if (route >= 0 && route < kPairs)
       {
-        const V g = IVec::Load(job.g[b] + f);
+        const V g = PerFrame<IVec, kRest>(job.g[b], f, job.restG[b]);
         pairL[route] = IVec::Add(pairL[route], IVec::Mul(g, bandL[b]));
         pairR[route] = IVec::Add(pairR[route], IVec::Mul(g, bandR[b]));
       }
@@ -243,7 +258,7 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
         pairR[q] = IVec::Mul(pairR[q], notSb);
       }
     }
-    const V dim = IVec::Load(job.dim + f);
+    const V dim = PerFrame<IVec, kRest>(job.dim, f, job.restDim);
     for (int q = 0; q < kPairs; ++q)
     {
       const IMonitored<IVec> m = Monitor<IVec>(job.monitorMode, job.placement, pairL[q], pairR[q]);
@@ -254,6 +269,14 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
                        mask);
     }
   }
+}
+
+template <class IVec> void MixMulti(const IMultiMixJob& job)
+{
+  if (job.resting)
+    MixMultiRun<IVec, true>(job);
+  else
+    MixMultiRun<IVec, false>(job);
 }
 
 // A run of light frames; the host's buffers are read for the run's frames only. The engine's
@@ -288,8 +311,6 @@ template <class IVec> void Light(const ILightJob& job)
                             IVec::Mul(IVec::Sub(xL, xR), half), n);
     else
       IVec::StoreBankInputs(job.bankIn + f, xL, xR, n);
-    for (int r = 0; r < job.nRepeats; ++r)
-      IVec::Store(job.repeat[r] + f, IVec::Set1(job.repeatValue[r]));
   }
 }
 

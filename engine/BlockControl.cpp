@@ -165,18 +165,23 @@ void IControlPass::Light(int first, int a, int n, const IEngineFrameParams& p, c
     resting = resting && e.mBandGainSmoother[b].RestsAt(std::fabs(p.mBandGain[b]));
   if (resting)
   {
-    auto repeat = [&job, a](double* values, double v)
-    {
-      job.repeat[job.nRepeats] = values + a;
-      job.repeatValue[job.nRepeats] = v;
-      ++job.nRepeats;
-    };
+    // The values each frame's steps would give, held for the mix instead of filled in; the frame
+    // before, a full one whose steps gave the same values, joins the span.
+    IRestSpan span;
+    span.begin = a;
+    span.end = a + n;
     for (int b = 0; b < kNumBands; ++b)
-      repeat(w.g[b], e.mBandGainSmoother[b].mState);
-    if (modes)
-      repeat(w.su, e.mAllBandsOpenSmoother.mState);
-    if (ramps)
-      repeat(w.dim, e.mDimRamp.mValue);
+      span.g[b] = e.mBandGainSmoother[b].mState;
+    span.su = e.mAllBandsOpenSmoother.mState;
+    span.dim = e.mDimRamp.mValue;
+    bool before = a > 0 && (w.nRest == 0 || w.rest[w.nRest - 1].end < a);
+    before =
+        before && (!modes || SameBits(w.su[a - 1], span.su)) && (!ramps || SameBits(w.dim[a - 1], span.dim));
+    for (int b = 0; b < kNumBands; ++b)
+      before = before && SameBits(w.g[b][a - 1], span.g[b]);
+    if (before)
+      span.begin = a - 1;
+    w.rest[w.nRest++] = span;
     kern.light(job);
     return;
   }

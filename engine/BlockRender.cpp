@@ -85,11 +85,28 @@ void IBlockRender::Render(int start, int count, int nRuns, bool glide, int nSect
     job.coeffs = &SteadyCoeffs(nSections);
     kern.run(job);
   }
+  // Each run in parts: the resting spans in it, and what lies between them.
+  int span = 0;
   for (int r = 0; r < nRuns; ++r)
   {
     const int begin = w.runs[r].begin;
     const int end = r + 1 < nRuns ? w.runs[r + 1].begin : count;
-    Mix(start + begin, begin, end - begin, w.runs[r].c);
+    int at = begin;
+    for (; span < w.nRest && w.rest[span].begin < end; ++span)
+    {
+      const IRestSpan& s = w.rest[span];
+      if (s.end <= at)
+        continue;
+      const int b = std::max(at, s.begin), e = std::min(end, s.end);
+      if (b > at)
+        Mix(start + at, at, b - at, w.runs[r].c, nullptr);
+      Mix(start + b, b, e - b, w.runs[r].c, &s);
+      at = e;
+      if (s.end > end)
+        break; // the span goes on into the next run
+    }
+    if (at < end)
+      Mix(start + at, at, end - at, w.runs[r].c, nullptr);
   }
 
   // The bank outputs as the reference leaves them: MF is A4's LP + HP.
@@ -103,8 +120,9 @@ void IBlockRender::Render(int start, int count, int nRuns, bool glide, int nSect
 }
 
 // The rest of the reference's frame (the bands weighted and summed, the mode's outputs, the
-// monitor, dim and volume) for slots j..j + n − 1 (block frames i..), whose choices are c.
-void IBlockRender::Mix(int i, int j, int n, const IChoices& c) noexcept
+// monitor, dim and volume) for slots j..j + n − 1 (block frames i..), whose choices are c; rest:
+// the values they rest at, or null.
+void IBlockRender::Mix(int i, int j, int n, const IChoices& c, const IRestSpan* rest) noexcept
 {
   if (c.kind == kFrameMultiChannel)
   {
@@ -120,6 +138,12 @@ void IBlockRender::Mix(int i, int j, int n, const IChoices& c) noexcept
       job.g[b] = w.g[b] + j;
     job.sb = w.sb + j;
     job.dim = w.dim + j;
+    if (rest)
+    {
+      job.resting = true;
+      std::memcpy(job.restG, rest->g, sizeof job.restG);
+      job.restDim = rest->dim;
+    }
     job.xL = w.xL + j;
     job.xR = w.xR + j;
     for (int k = 0; k < mWritten; ++k)
@@ -142,6 +166,13 @@ void IBlockRender::Mix(int i, int j, int n, const IChoices& c) noexcept
   job.su = w.su + j;
   job.sb = w.sb + j;
   job.dim = w.dim + j;
+  if (rest)
+  {
+    job.resting = true;
+    std::memcpy(job.restG, rest->g, sizeof job.restG);
+    job.restSu = rest->su;
+    job.restDim = rest->dim;
+  }
   job.xL = w.xL + j;
   job.xR = w.xR + j;
   job.outL = outputs[0] + i;

@@ -24,7 +24,8 @@ public:
 private:
   void NoteLastDesign(int count) noexcept;
   const IKernelCoeffs& SteadyCoeffs(int nSections) noexcept;
-  void Mix(int i, int j, int n, const talvo_engine::IChoices& c) noexcept;
+  void Mix(int i, int j, int n, const talvo_engine::IChoices& c,
+           const talvo_engine::IRestSpan* rest) noexcept;
 
   IEngine& e;
   IBlockWork& w;

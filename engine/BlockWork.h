@@ -50,6 +50,18 @@ struct IMixRun
   IChoices c;
 };
 
+// Slots begin..end − 1 of a sub-block whose band gains, all-bands-open factor and dim rest at these
+// values (a run of light frames, with the full frame before it where that one's are the same): the
+// mix takes them as constants, and the per-frame arrays are not filled for them.
+struct IRestSpan
+{
+  int begin;
+  int end;
+  double g[kNumBands];
+  double su;
+  double dim;
+};
+
 } // namespace talvo_engine
 
 struct alignas(64) IBlockWork
@@ -68,6 +80,9 @@ struct alignas(64) IBlockWork
   IKernelDesign design[talvo_engine::kSlots];
   uint8_t redesign[talvo_engine::kSlots];
   talvo_engine::IMixRun runs[talvo_engine::kSlots];
+  // The sub-block's resting spans, in slot order.
+  talvo_engine::IRestSpan rest[talvo_engine::kSlots];
+  int nRest = 0;
 
   // Slot from takes over slot to's values.
   void MoveSlot(int from, int to) noexcept;

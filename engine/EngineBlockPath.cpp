@@ -232,12 +232,14 @@ private:
   void Flush()
   {
     ResolveLight();
-    if (count == 0)
-      return;
-    if (banksRun)
-      render.Render(start, count, nRuns, glide, sections);
-    else
-      render.Silence(start, count);
+    if (count > 0)
+    {
+      if (banksRun)
+        render.Render(start, count, nRuns, glide, sections);
+      else
+        render.Silence(start, count);
+    }
+    w.nRest = 0;
   }
 
   IEngine& e;

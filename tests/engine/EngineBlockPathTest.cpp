@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -307,6 +308,87 @@ TEST_P(EngineBlockPathPerIsa, MatchesTheReferenceBitForBitInLongRandomRuns)
   }
   EXPECT_EQ(ref.engine->mBlockPathFrames, 0u);
   std::printf("[ note     ] %.0f s of audio at 48 kHz, %s\n", frames / 48000.0, GetParam().name.c_str());
+}
+
+// Long stretches with the parameters held, so that every smoother comes to rest (band gains, the
+// all-bands-open factor, the dim ramp) and the block path mixes whole runs at resting values, in
+// each kind of mix, with host blocks of many sizes: every output the reference's bits.
+TEST_P(EngineBlockPathPerIsa, StretchesAtRestMatchTheReference)
+{
+  struct ICase
+  {
+    const char* name;
+    std::function<void(IEngine&)> set;
+    double dim;
+  };
+  const ICase cases[] = {
+      {"all bands open", [](IEngine&) {}, 1.0},
+      {"LMF muted, dimmed", [](IEngine& e) { e.mBandGain[1] = 0.0; }, 0.125},
+      {"mid/sum, HF alone, louder",
+       [](IEngine& e)
+       {
+         e.mProcessingMode = kProcessingMidSum;
+         for (int b = 0; b < 4; ++b)
+           e.mBandGain[b] = 0.0;
+         e.mOutputVolume = 6.0;
+       },
+       1.0},
+      {"side/diff, monitor side, 48 dB/oct",
+       [](IEngine& e)
+       {
+         e.mProcessingMode = kProcessingSideDiff;
+         e.mMonitorMode = kMonitorSideDiff;
+         e.mFilterSlope = 1;
+         e.mBandGain[2] = 0.0;
+       },
+       0.5},
+      {"multichannel routes",
+       [](IEngine& e)
+       {
+         e.mProcessingMode = kProcessingMultiChannel;
+         e.mCHRoute[1] = 1;
+         e.mCHRoute[3] = 4;
+         e.mBandGain[0] = 0.0;
+       },
+       0.25},
+      {"bypassed, dimmed to silence", [](IEngine& e) { e.mByPass = 1; }, 0.0},
+  };
+  const int sizes[] = {512, 64, 32, 1000, 7, 256, 4096, 1, 300};
+  for (const ICase& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    IEngineRig fast(GetParam()), ref(kEnginePlain);
+    std::mt19937_64 rng(99);
+    for (IEngineRig* r : {&fast, &ref})
+    {
+      c.set(*r->engine);
+      r->engine->mDimRamp.SetTarget(c.dim);
+    }
+    int64_t done = 0;
+    for (int block = 0; done < 3 * 48000; ++block)
+    {
+      const int n = sizes[block % std::size(sizes)];
+      for (IEngineRig* r : {&fast, &ref})
+        r->Frames(n);
+      std::uniform_real_distribution<double> noise(-0.5, 0.5);
+      for (auto& ch : fast.in)
+        for (double& v : ch)
+          v = noise(rng);
+      ref.in = fast.in;
+      IEngineBlockInfo info;
+      info.nOutputsConnected = 10;
+      fast.Run(n, info);
+      ref.Run(n, info);
+      for (int k = 0; k < kMaxEngineOutputs; ++k)
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(BitsOf(fast.out[static_cast<size_t>(k)][static_cast<size_t>(i)]),
+                    BitsOf(ref.out[static_cast<size_t>(k)][static_cast<size_t>(i)]))
+              << "block " << block << " output " << k << " frame " << done + i;
+      done += n;
+    }
+    EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
+    EXPECT_EQ(fast.engine->mBlockPathFrames, static_cast<uint64_t>(done));
+  }
 }
 
 // A writer on another thread changes the copies while blocks run. The block path keeps the values
