@@ -707,6 +707,55 @@ TEST(CrossoverBank, DesignLimitsEachFrequencyBelowHalfTheRate)
   }
 }
 
+// The design limit as a user meets it, with its values written out: from 44.1 kHz up, every
+// crossover the parameters allow (up to 22000 Hz) is designed at exactly its frequency; below
+// 44.1 kHz one at or above 0.499 × the rate is designed there (the limits below are that product).
+TEST(CrossoverBank, CrossoversUpTo22000HzAreDesignedAtTheirFrequencyFrom44100HzOn)
+{
+  auto expectF4DesignedAt = [](uint32_t slope, double asked, double designed, double fs)
+  {
+    auto bank = MakeBank(slope, 10.0, 11.0, 12.0, asked, fs);
+    ILinkwitzRileyFilter lp, hp;
+    lp.Design(kBiquadLowPass, slope, designed, fs);
+    hp.Design(kBiquadHighPass, slope, designed, fs);
+    // S3 (pair 3), A3 and A4 (pairs 7 and 8) run at f4.
+    for (int pair : {3, 7, 8})
+      for (int i = 0; i < kLRMaxSections; ++i)
+        for (int k = 0; k < kNumBiquadCoeffs; ++k)
+        {
+          ASSERT_EQ(Bits(Filters(*bank)[FilterIndex(pair)]->mSections[i].mCoeffs[k]),
+                    Bits(lp.mSections[i].mCoeffs[k]))
+              << "pair " << pair << " section " << i << " coefficient " << k;
+          ASSERT_EQ(Bits(Filters(*bank)[FilterIndex(pair) + 1]->mSections[i].mCoeffs[k]),
+                    Bits(hp.mSections[i].mCoeffs[k]))
+              << "pair " << pair << " section " << i << " coefficient " << k;
+        }
+  };
+  for (double fs : {44100.0, 48000.0, 88200.0, 96000.0})
+    for (double f : {22000.0, 21999.0, 21500.25, 20000.0, 8000.0, 10.0})
+      for (uint32_t slope : {0u, 1u})
+      {
+        SCOPED_TRACE(testing::Message() << "fs " << fs << " f " << f << " slope " << slope);
+        EXPECT_EQ(LimitToDesignRange(f, fs), f);
+        expectF4DesignedAt(slope, f, f, fs);
+      }
+  struct ILimit
+  {
+    double fs;
+    double limit;
+  };
+  const ILimit limits[] = {{8000.0, 3992.0},    {11025.0, 5501.475}, {16000.0, 7984.0},
+                           {22050.0, 11002.95}, {32000.0, 15968.0},  {44000.0, 21956.0}};
+  for (const ILimit& l : limits)
+    for (double asked : {l.limit, 22000.0, l.fs / 2.0})
+      for (uint32_t slope : {0u, 1u})
+      {
+        SCOPED_TRACE(testing::Message() << "fs " << l.fs << " asked " << asked << " slope " << slope);
+        EXPECT_EQ(LimitToDesignRange(asked, l.fs), l.limit);
+        expectF4DesignedAt(slope, asked, l.limit, l.fs);
+      }
+}
+
 TEST(CrossoverBank, NonFiniteStateIsFoundAndClearedKeepingTheDesign)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
