@@ -1,9 +1,9 @@
 #include "kit/IPlugPaths.h"
 #include "tests/support/ScopedProcessState.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -18,14 +18,6 @@ using talvo_test::ScopedEnv;
 class AppSupportPathTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/talvo-appsupport-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mRoot = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + mRoot + "'").c_str()); }
-
   static bool IsFolder(const std::string& path, mode_t* mode = nullptr)
   {
     struct stat info;
@@ -36,7 +28,8 @@ protected:
     return true;
   }
 
-  std::string mRoot;
+  talvo_test::TempFolder mTemp{"talvo-appsupport"};
+  const std::string mRoot = mTemp.Path();
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/PlugEditorRig.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
 
@@ -249,7 +250,8 @@ std::string ReadText(const std::string& path)
 TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
 {
   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const std::string state = dir + "/session.state";
   mkdir((dir + "/data").c_str(), 0755);
   const IRECT tooltips = ItemBounds({"Tooltips"});
@@ -338,13 +340,13 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
   EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the click reached the switch";
   EXPECT_NEAR(StateValue(state, kGUIScale), 1.0, 0.01);
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   mkdir((dir + "/data").c_str(), 0755);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
@@ -354,13 +356,13 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const IRECT tooltips = ItemBounds({"Tooltips"});
   const IRECT changelog = ItemBounds({"Changelog ..."});
   // A PATH that holds no program at all: xdg-open is not to be found.
@@ -387,13 +389,13 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepaintsBeneathIt)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const IRECT about = ItemBounds({"About ..."});
   // A point inside the open menu, on its last entry, left of where the box will be.
   const IRECT last = ItemBounds({"Save to default"});
@@ -463,7 +465,6 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
       << "OK closed the box";
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
@@ -472,7 +473,8 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
   for (const int signal : {SIGINT, SIGTERM, SIGHUP})
   {
     SCOPED_TRACE(strsignal(signal));
-    const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+    const talvo_test::TempFolder temp("talvo-window");
+    const std::string& dir = temp.Path();
     mkdir((dir + "/data").c_str(), 0755);
     const std::string state = dir + "/session.state";
     talvo_test::ChildTalvo talvo({"editor", "--state-out", state, "--data-home", dir + "/data"},
@@ -492,6 +494,5 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
     EXPECT_EQ(end.exitStatus, 128 + signal) << "ended by signal " << end.signal;
     EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the setting made is saved";
     EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
-    talvo_test::RemoveFolder(dir);
   }
 }
