@@ -9,8 +9,8 @@
 //                                            bands; items = stereo samples
 //   BM_BankKernel/slope24, /slope48 + /avx512, /avx2
 //                                            the block kernel alone on both banks, steady design, in
-//                                            sub-blocks of 64 frames; items = stereo frames, and the
-//                                            core's cycles per filter section (CoreClock.h)
+//                                            sub-blocks of kKernelSubBlock frames; items = stereo frames, and
+//                                            the core's cycles per filter section (CoreClock.h)
 //   BM_BankKernelGlide/slope24, /slope48 + /avx512, /avx2
 //                                            the same with a design per frame (each frame's slot
 //                                            read by its sections), in runs of kKernelGlideBlock

@@ -5,6 +5,8 @@
 //
 //   BM_ProcessBlock/slope48, /slope24, /multichannel   steady crossovers, one band muted
 //   BM_ProcessBlockGlide/slope48                       all four crossovers gliding all the time
+//   BM_ProcessBlockSize/slope48/N, /slope24/N          steady, as BM_ProcessBlock/slope48 and /slope24,
+//                                                      in host blocks of N frames (32 to 4096)
 //
 // Each runs on the instruction set the engine chooses, and again forced to each one with its name
 // added (/avx512, /avx2; /plain is the per-sample reference). A set the machine lacks is skipped.
@@ -27,7 +29,7 @@ constexpr double kRate = 48000.0;
 // connected, noise on every input.
 struct Rig : talvo_test::TalvoRig
 {
-  explicit Rig(int nOut) : TalvoRig(kRate, kFrames)
+  explicit Rig(int nOut, int blockSize = kFrames) : TalvoRig(kRate, blockSize)
   {
     IdentifyHost("Reaper");
     SetLayout(2, nOut, nOut);
@@ -39,13 +41,13 @@ struct Rig : talvo_test::TalvoRig
   void Run()
   {
     TalvoRig::Run();
-    benchmark::DoNotOptimize(out[0][kFrames - 1]);
+    benchmark::DoNotOptimize(out[0][nFrames - 1]);
   }
 };
 
-void SetRate(benchmark::State& state)
+void SetRate(benchmark::State& state, int blockSize = kFrames)
 {
-  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.SetItemsProcessed(state.iterations() * blockSize);
 }
 
 bool Select(benchmark::State& state, Rig& rig, int isa)
@@ -74,6 +76,27 @@ void BM_ProcessBlock(benchmark::State& state, int slope, int mode, int isa)
   state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames / kRate,
                                                     benchmark::Counter::kIsRate);
   CountCyclesPerSection(state, static_cast<double>(state.iterations()) * kFrames, 32 * 2 * (slope + 1));
+}
+
+// BM_ProcessBlock/slope48 or /slope24 in host blocks of blockSize frames: what a block's fixed costs weigh at
+// the short blocks of live monitoring.
+void BM_ProcessBlockSize(benchmark::State& state, int slope, int blockSize, int isa)
+{
+  Rig rig(2, blockSize);
+  if (!Select(state, rig, isa))
+    return;
+  rig.plug->mFilterSlope.store(slope, std::memory_order_relaxed);
+  // Past the fade-in and the first redesign: 0.5 s of audio.
+  for (int i = 0; i < 24000 / blockSize + 1; ++i)
+    rig.Run();
+  for (auto _ : state)
+    rig.Run();
+  SetRate(state, blockSize);
+  const double frames = static_cast<double>(state.iterations()) * blockSize;
+  state.counters["x_realtime"] = benchmark::Counter(frames / kRate, benchmark::Counter::kIsRate);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountCyclesPerSection(state, frames, 32 * 2 * (slope + 1));
 }
 
 // All four crossover frequencies glide the whole time: every block heads for the other end of a
@@ -128,6 +151,15 @@ struct IRegister
       benchmark::RegisterBenchmark(("BM_ProcessBlock/multichannel" + s).c_str(), BM_ProcessBlock,
                                    kSlope48dBOct, kProcessingMultiChannel, i.isa);
     }
+    for (const auto& i : isas)
+      for (int slope : {kSlope48dBOct, kSlope24dBOct})
+        for (int n : {32, 64, 128, 256, 512, 1024, 4096})
+        {
+          const std::string name = std::string("BM_ProcessBlockSize/") +
+                                   (slope == kSlope48dBOct ? "slope48/" : "slope24/") + std::to_string(n) +
+                                   i.suffix;
+          benchmark::RegisterBenchmark(name.c_str(), BM_ProcessBlockSize, slope, n, i.isa);
+        }
   }
 } gRegister;
 } // namespace

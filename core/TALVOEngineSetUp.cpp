@@ -35,7 +35,6 @@ void TALVO::UpdateDSPSettings()
 
 void TALVO::SetDSPDefaults()
 {
-  constexpr double kDefaultXOver[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
   mByPass.store(0, std::memory_order_relaxed);
   mDimOn.store(0, std::memory_order_relaxed);
   mDimVal.store(-18.0, std::memory_order_relaxed);
@@ -53,7 +52,7 @@ void TALVO::SetDSPDefaults()
   mMonitorPlacement.store(kPlacementOff, std::memory_order_relaxed);
   mSwapLeftRight.store(0, std::memory_order_relaxed);
   for (int i = 0; i < kNumXOvers; ++i)
-    mXOverFreq[i].store(kDefaultXOver[i], std::memory_order_relaxed);
+    mXOverFreq[i].store(kDefaultXOverFreq[i], std::memory_order_relaxed);
 }
 
 void TALVO::UpdateBandGains()

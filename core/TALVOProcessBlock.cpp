@@ -34,6 +34,6 @@ void TALVO::ProcessSamples(double** inputs, double** outputs, int nFrames, int n
   // main bus, also when the host connects one main channel only.
   info.sideChainOffset = GetAPI() == kAPIAU && MaxNChannels(kOutput) == 2 ? 1 : 0;
   // Under Pro Tools the parameter handler redesigns at once instead; the glide stays put.
-  info.proTools = GetHost() == kHostProTools;
+  info.crossoversJump = GetHost() == kHostProTools;
   ProcessEngineBlock(inputs, outputs, nFrames, info);
 }

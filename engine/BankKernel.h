@@ -26,12 +26,18 @@
 // before and run side by side. An AVX-512 pass takes the groups of a depth together where they fill
 // a vector (B, C, D) and A and E on their own; an AVX2 pass takes one group.
 
+// [audio-thread] Every kernel entry: no allocation, no system calls, engine lock held.
+
 #include <cstdint>
+
+// For the kernel files' helpers: a call left standing in a loop of a few vector operations costs
+// more than the operations.
+#define TALVO_KERNEL_INLINE inline __attribute__((always_inline))
 
 constexpr int kKernelLanes = 32;
 constexpr int kKernelMaxSections = 4; // kSlope48dBOct: four sections per filter
 constexpr int kKernelMaxPairs = kKernelMaxSections / 2;
-constexpr int kKernelSubBlock = 64;                  // frames of a sub-block with a steady design
+constexpr int kKernelSubBlock = 256;                 // frames of a sub-block with a steady design
 constexpr int kKernelGlideBlock = 16;                // frames of a sub-block with per-frame designs
 constexpr int kKernelBandValues = 12;                // per frame: DL, DR, E (A4's LP and HP before their sum)
 constexpr int kKernelGlideSlots = kKernelGlideBlock; // one design per frame

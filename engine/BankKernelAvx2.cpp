@@ -17,7 +17,7 @@
 namespace
 {
 
-inline __m256d Negate(__m256d v)
+TALVO_KERNEL_INLINE __m256d Negate(__m256d v)
 {
   return _mm256_xor_pd(v, _mm256_set1_pd(-0.0));
 }
@@ -28,7 +28,8 @@ TALVO_KERNEL_INLINE __m256d Odd(__m256d v)
   return _mm256_permute_pd(v, 0xF);
 }
 
-inline void Transpose4(const double* r0, const double* r1, const double* r2, const double* r3, __m256d* cols)
+TALVO_KERNEL_INLINE void Transpose4(const double* r0, const double* r1, const double* r2, const double* r3,
+                                    __m256d* cols)
 {
   const __m256d a = _mm256_loadu_pd(r0), b = _mm256_loadu_pd(r1);
   const __m256d c = _mm256_loadu_pd(r2), d = _mm256_loadu_pd(r3);
@@ -62,6 +63,7 @@ struct IVec256
   static V Load(const double* p) { return _mm256_loadu_pd(p); }
   static V Load(const double* p, Mask m) { return _mm256_maskload_pd(p, m); }
   static void Store(double* p, V v, Mask m) { _mm256_maskstore_pd(p, m, v); }
+  static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
   // v where it is finite, +0.0 where it is infinite or not a number (-0.0 stays).
   static V FiniteOrZero(V v)
   {

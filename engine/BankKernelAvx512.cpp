@@ -68,6 +68,7 @@ struct IVec512
   static V Load(const double* p) { return _mm512_loadu_pd(p); }
   static V Load(const double* p, Mask m) { return _mm512_maskz_loadu_pd(m, p); }
   static void Store(double* p, V v, Mask m) { _mm512_mask_storeu_pd(p, m, v); }
+  static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
   // v where it is finite, +0.0 where it is infinite or not a number (-0.0 stays).
   static V FiniteOrZero(V v)
   {

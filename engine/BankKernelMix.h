@@ -10,8 +10,10 @@
 //
 // Every value is the reference's expression with its operands in their places (the build never
 // fuses a multiply and an add), one frame per lane.
+// [audio-thread] No allocation, no system calls, engine lock held.
 
 #include "engine/BankKernel.h"
+#include "engine/ParamValues.h"
 
 namespace
 {
@@ -25,42 +27,43 @@ template <class IVec> struct IMonitored
 
 // ApplyMonitor on W frames of one mode and placement.
 template <class IVec>
-inline IMonitored<IVec> Monitor(int monitorMode, int placement, typename IVec::V l, typename IVec::V r)
+TALVO_KERNEL_INLINE IMonitored<IVec> Monitor(int monitorMode, int placement, typename IVec::V l,
+                                             typename IVec::V r)
 {
   using V = typename IVec::V;
   const V zero = IVec::Zero();
   const V half = IVec::Set1(0.5);
   switch (monitorMode)
   {
-  case 1: // left
-    if (placement == 1)
+  case kMonitorLeft:
+    if (placement == kPlacementCenter)
       return {l, l};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, l};
     return {l, zero};
-  case 2: // right
-    if (placement == 1)
+  case kMonitorRight:
+    if (placement == kPlacementCenter)
       return {r, r};
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {r, zero};
     return {zero, r};
-  case 3: // mid
+  case kMonitorMidSum:
   {
     const V v = IVec::Mul(IVec::Add(r, l), half);
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {v, zero};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, v};
     return {v, v};
   }
-  case 4: // side
+  case kMonitorSideDiff:
   {
     const V v = IVec::Mul(IVec::Sub(l, r), half);
-    if (placement == 1)
+    if (placement == kPlacementCenter)
       return {v, v};
-    if (placement == 2)
+    if (placement == kPlacementLeft)
       return {v, zero};
-    if (placement == 3)
+    if (placement == kPlacementRight)
       return {zero, v};
     return {v, IVec::Negate(v)};
   }
@@ -69,7 +72,19 @@ inline IMonitored<IVec> Monitor(int monitorMode, int placement, typename IVec::V
   }
 }
 
-template <class IVec> inline typename IVec::V Weighted(const typename IVec::V* g, const typename IVec::V* b)
+// A store of W frames into a host buffer, of which only the first n (W or fewer) belong to the run:
+// a whole vector where it fits, the masked store (slow on some processors) only at the run's end.
+template <class IVec>
+TALVO_KERNEL_INLINE void StoreRun(double* p, typename IVec::V v, int n, typename IVec::Mask mask)
+{
+  if (n >= IVec::kWidth)
+    IVec::Store(p, v);
+  else
+    IVec::Store(p, v, mask);
+}
+
+template <class IVec>
+TALVO_KERNEL_INLINE typename IVec::V Weighted(const typename IVec::V* g, const typename IVec::V* b)
 {
   typename IVec::V v = IVec::Mul(g[0], b[0]);
   for (int i = 1; i < 5; ++i)
@@ -77,7 +92,7 @@ template <class IVec> inline typename IVec::V Weighted(const typename IVec::V* g
   return v;
 }
 
-template <class IVec> inline typename IVec::V Unweighted(const typename IVec::V* b)
+template <class IVec> TALVO_KERNEL_INLINE typename IVec::V Unweighted(const typename IVec::V* b)
 {
   typename IVec::V v = b[0];
   for (int i = 1; i < 5; ++i)
@@ -88,7 +103,8 @@ template <class IVec> inline typename IVec::V Unweighted(const typename IVec::V*
 // W frames' bands: bank L LF LMF MF HMF HF = DL0 DL1 (E0 + E1) DL2 DL3, bank R DR0 DR1 (E2 + E3) DR2
 // DR3 (rows past the run are read and their lanes dropped).
 template <class IVec>
-inline void Bands(const double (*rows)[kKernelBandValues], typename IVec::V* bandL, typename IVec::V* bandR)
+TALVO_KERNEL_INLINE void Bands(const double (*rows)[kKernelBandValues], typename IVec::V* bandL,
+                               typename IVec::V* bandR)
 {
   typename IVec::V v[kKernelBandValues];
   IVec::Transpose(rows, v);
@@ -131,15 +147,15 @@ template <class IVec> void Mix(const IMixJob& job)
         g[b] = IVec::Load(job.g[b] + f);
       switch (job.mode)
       {
-      case 1:
+      case kProcessingLeft:
         yL = Weighted<IVec>(g, bandL);
         yR = Unweighted<IVec>(bandR);
         break;
-      case 2:
+      case kProcessingRight:
         yL = Unweighted<IVec>(bandL);
         yR = Weighted<IVec>(g, bandR);
         break;
-      case 3:
+      case kProcessingMidSum:
       {
         const V mid = Weighted<IVec>(g, bandL);
         const V side = Unweighted<IVec>(bandR);
@@ -147,7 +163,7 @@ template <class IVec> void Mix(const IMixJob& job)
         yR = IVec::Sub(mid, side);
         break;
       }
-      case 4:
+      case kProcessingSideDiff:
       {
         const V mid = Unweighted<IVec>(bandL);
         const V side = Weighted<IVec>(g, bandR);
@@ -180,9 +196,10 @@ template <class IVec> void Mix(const IMixJob& job)
       m.right = left;
     }
     const V dim = IVec::Load(job.dim + f);
-    IVec::Store(job.outL + f, IVec::Mul(IVec::Mul(m.left, dim), gain), mask);
+    const int n = job.nFrames - f;
+    StoreRun<IVec>(job.outL + f, IVec::Mul(IVec::Mul(m.left, dim), gain), n, mask);
     if (job.outR)
-      IVec::Store(job.outR + f, IVec::Mul(IVec::Mul(m.right, dim), gain), mask);
+      StoreRun<IVec>(job.outR + f, IVec::Mul(IVec::Mul(m.right, dim), gain), n, mask);
   }
 }
 
@@ -193,7 +210,7 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
 {
   using V = typename IVec::V;
   constexpr int W = IVec::kWidth;
-  constexpr int kPairs = 5;
+  constexpr int kPairs = kNumCHRoutes;
   const V one = IVec::Set1(1.0);
   const V gain = IVec::Set1(job.gain);
   for (int f = 0; f < job.nFrames; f += W)
@@ -231,14 +248,16 @@ template <class IVec> void MixMulti(const IMultiMixJob& job)
     {
       const IMonitored<IVec> m = Monitor<IVec>(job.monitorMode, job.placement, pairL[q], pairR[q]);
       if (job.out[2 * q])
-        IVec::Store(job.out[2 * q] + f, IVec::Mul(IVec::Mul(m.left, dim), gain), mask);
+        StoreRun<IVec>(job.out[2 * q] + f, IVec::Mul(IVec::Mul(m.left, dim), gain), job.nFrames - f, mask);
       if (job.out[2 * q + 1])
-        IVec::Store(job.out[2 * q + 1] + f, IVec::Mul(IVec::Mul(m.right, dim), gain), mask);
+        StoreRun<IVec>(job.out[2 * q + 1] + f, IVec::Mul(IVec::Mul(m.right, dim), gain), job.nFrames - f,
+                       mask);
     }
   }
 }
 
-// A run of light frames; the host's buffers are read for the run's frames only.
+// A run of light frames; the host's buffers are read for the run's frames only. The engine's
+// arrays have room past the run, and nothing there yet: they take whole vectors.
 template <class IVec> void Light(const ILightJob& job)
 {
   using V = typename IVec::V;
@@ -248,28 +267,29 @@ template <class IVec> void Light(const ILightJob& job)
   {
     const int n = job.nFrames - f;
     const auto mask = IVec::FirstLanes(n);
+    auto load = [n, mask](const double* p) { return n >= W ? IVec::Load(p) : IVec::Load(p, mask); };
     V xL, xR;
     if (job.sideChain)
     {
-      xL = IVec::FiniteOrZero(IVec::Load(job.sideL + f, mask));
-      xR = IVec::FiniteOrZero(IVec::Load(job.sideR + f, mask));
+      xL = IVec::FiniteOrZero(load(job.sideL + f));
+      xR = IVec::FiniteOrZero(load(job.sideR + f));
     }
     else
     {
-      xL = IVec::FiniteOrZero(IVec::Load(job.mainL + f, mask));
-      xR = IVec::FiniteOrZero(IVec::Load(job.mainR + f, mask));
+      xL = IVec::FiniteOrZero(load(job.mainL + f));
+      xR = IVec::FiniteOrZero(load(job.mainR + f));
     }
     if (!job.twoChannel)
       xL = xR = IVec::Mul(IVec::Add(xL, xR), half);
-    IVec::Store(job.xL + f, xL, mask);
-    IVec::Store(job.xR + f, xR, mask);
+    IVec::Store(job.xL + f, xL);
+    IVec::Store(job.xR + f, xR);
     if (job.midSide)
       IVec::StoreBankInputs(job.bankIn + f, IVec::Mul(IVec::Add(xR, xL), half),
                             IVec::Mul(IVec::Sub(xL, xR), half), n);
     else
       IVec::StoreBankInputs(job.bankIn + f, xL, xR, n);
     for (int r = 0; r < job.nRepeats; ++r)
-      IVec::Store(job.repeat[r] + f, IVec::Set1(job.repeatValue[r]), mask);
+      IVec::Store(job.repeat[r] + f, IVec::Set1(job.repeatValue[r]));
   }
 }
 

@@ -151,27 +151,34 @@ bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR)
   return !twice && differ == 0;
 }
 
-void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL, bool& finiteR)
+void KernelLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR)
 {
-  const ILinkwitzRileyFilter* filters[kKernelLanes];
-  LaneFilters(bankL, bankR, filters);
-  // x · 0 is ±0 for every finite x and NaN for ±Inf and NaN: a bank's sum is 0 exactly when all its
-  // values are finite. Four sums apart keep the additions from waiting on each other.
-  double probe[2][4] = {};
+  // x · 0 is ±0 for every finite x and NaN for ±Inf and NaN: a sum of them is 0 exactly when all
+  // its values are finite. One sum per lane, taken lane by lane across the arrays (which the
+  // compiler does in vectors), then the lanes of each bank.
+  double probe[kKernelLanes] = {};
+  for (int k = 0; k < kKernelMaxSections; ++k)
+    for (int lane = 0; lane < kKernelLanes; ++lane)
+      probe[lane] += (state.x1[k][lane] * 0.0 + state.x2[k][lane] * 0.0) +
+                     (state.y1[k][lane] * 0.0 + state.y2[k][lane] * 0.0);
+  double sum[2] = {};
   for (int lane = 0; lane < kKernelLanes; ++lane)
-  {
-    double* p = probe[kLanes[lane].bank == kLeft ? 0 : 1];
-    for (int k = 0; k < kKernelMaxSections; ++k)
-    {
-      const IBiquad& s = filters[lane]->mSections[k];
-      p[0] += s.mX1 * 0.0;
-      p[1] += s.mX2 * 0.0;
-      p[2] += s.mY1 * 0.0;
-      p[3] += s.mY2 * 0.0;
-    }
-  }
-  finiteL = probe[0][0] + probe[0][1] + probe[0][2] + probe[0][3] == 0.0;
-  finiteR = probe[1][0] + probe[1][1] + probe[1][2] + probe[1][3] == 0.0;
+    sum[kLanes[lane].bank == kLeft ? 0 : 1] += probe[lane];
+  finiteL = sum[0] == 0.0;
+  finiteR = sum[1] == 0.0;
+}
+
+void KernelRunLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR)
+{
+  double probe[kKernelLanes] = {};
+  for (int k = 0; k < kKernelMaxSections; ++k)
+    for (int lane = 0; lane < kKernelLanes; ++lane)
+      probe[lane] += state.y1[k][lane] * 0.0;
+  double sum[2] = {};
+  for (int lane = 0; lane < kKernelLanes; ++lane)
+    sum[kLanes[lane].bank == kLeft ? 0 : 1] += probe[lane];
+  finiteL = sum[0] == 0.0;
+  finiteR = sum[1] == 0.0;
 }
 
 void GlideSlotsToCoeffs(const IGlideSlot* slots, int frame, int nSections, IKernelCoeffs& coeffs)

@@ -2,7 +2,8 @@
 
 // The crossover banks' side of the block kernels: which filter sits in which lane, moving state
 // and coefficients between the banks and the kernel's arrays, and the kernels of each instruction
-// set. Engine lock held for everything that touches a bank.
+// set. [audio-thread] Engine lock held for everything that touches a bank; the instruction-set
+// queries at the end are [any-thread].
 
 #include "engine/BankKernel.h"
 #include "engine/CrossoverBank.h"
@@ -25,11 +26,16 @@ void StoreKernelState(const IKernelState& state, ICrossoverBank& bankL, ICrossov
 // gives them.
 bool KernelCanRun(const ICrossoverBank& bankL, const ICrossoverBank& bankR);
 
-// Whether the state of sections 0..3 of every lane filter is finite, for each bank: what
-// ICrossoverBank::HasFiniteState finds after a block that only the kernels ran, when every state
-// value was finite before it (the engine leaves no block otherwise).
-void KernelLanesFinite(const ICrossoverBank& bankL, const ICrossoverBank& bankR, bool& finiteL,
-                       bool& finiteR);
+// Whether the lane state is finite, for each bank: what ICrossoverBank::HasFiniteState finds once
+// the state is stored back, after blocks that only the kernels ran, when every state value was
+// finite before them (the engine leaves no block otherwise).
+void KernelLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR);
+// The same answer from the last outputs (y1) alone, for lanes whose state was finite before a run:
+// a step computes y1 from every value of the state it leaves (x1 as b0·x, x2 as the old x1, y2 as
+// the old y1) and a product or a sum with a value that is not finite is not finite (0 · ∞ is NaN),
+// so a section that ran has finite state exactly when its y1 is finite, and one that did not run
+// kept its finite state.
+void KernelRunLanesFinite(const IKernelState& state, bool& finiteL, bool& finiteR);
 
 // The coefficients a gliding design left in the slot of frame (0..kKernelGlideBlock − 1), for
 // sections 0..nSections − 1, in the steady arrays' form.

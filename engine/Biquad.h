@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // One second-order section in direct form I, with its own state.
-// Processing: audio thread. No allocation, no system calls.
+// [audio-thread] Processing: no allocation, no system calls. Design and set-up: whichever thread
+// holds the owner's engine lock (the plug-in's banks) or owns the section.
 
 enum EBiquadType : uint32_t
 {
@@ -92,7 +93,7 @@ struct IBiquad
   // Replaces mType and mCoeffs; leaves the state alone. frequency and sampleRate in Hz, gain in dB.
   void Design(uint32_t type, double frequency, double gain, double q, double sampleRate);
 
-  // Audio thread. No allocation, no system calls.
+  // [audio-thread] No allocation, no system calls.
   double Process(double input)
   {
     const double b0 = mCoeffs[kB0], b1 = mCoeffs[kB1], b2 = mCoeffs[kB2];

@@ -3,7 +3,7 @@
 // The pieces of IBiquad::Design for kBiquadLowPass and kBiquadHighPass, shared by IBiquad::Design
 // and by the crossover bank's design shortcut, so that both evaluate the very same
 // expressions in the same order and give bit-identical coefficients (the build never fuses
-// multiply-adds: -ffp-contract=off).
+// multiply-adds: -ffp-contract=off). [any-thread] Pure arithmetic.
 //
 // IBiquad::Design for kBiquadHighPass and kBiquadLowPass is exactly:
 //   w0 = BiquadW0(frequency, sampleRate); s = sin(w0); c = cos(w0)   (BiquadSinCos)

@@ -6,7 +6,7 @@
 
 // Multichannel sample buffers: an array of channel pointers, each to an array of samples; both
 // levels come from array new and go back through array delete. Frame counts and offsets are in
-// samples.
+// samples. [any-thread] Allocates: not for the audio thread.
 
 // A new pointer array of numChannels channels of numFrames uninitialised samples each; zero
 // channels give an empty pointer array, a negative count gives nullptr.

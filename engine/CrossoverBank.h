@@ -37,7 +37,7 @@ struct ICrossoverPair
   ICrossoverPair();
   void Reset();
 
-  // Audio thread: the pair used as an all-pass: runs the low-pass, then the high-pass on the same
+  // [audio-thread] The pair used as an all-pass: runs the low-pass, then the high-pass on the same
   // input, and returns the sum of the two outputs.
   double AllPass(int32_t slopeIndex, double v)
   {
@@ -58,10 +58,10 @@ struct ICrossoverBank
   ICrossoverBank();
   void Reset();
 
-  // Designs all 18 filters; keeps every section's state and leaves mSlope alone. The coefficients
-  // are bit-identical to SetCrossoverFrequenciesNaive's. Each frequency is first limited to
-  // kMaxCrossoverRatio × sampleRate: a section designed at or above half the sample rate is unstable
-  // and its output grows without bound.
+  // [any-thread] Engine lock held. Designs all 18 filters; keeps every section's state and leaves mSlope
+  // alone. The coefficients are bit-identical to SetCrossoverFrequenciesNaive's. Each frequency is first
+  // limited to kMaxCrossoverRatio × sampleRate: a section designed at or above half the sample rate is
+  // unstable and its output grows without bound.
   void SetCrossoverFrequencies(uint32_t slopeIndex, double f1, double f2, double f3, double f4,
                                double sampleRate);
 
@@ -74,19 +74,19 @@ struct ICrossoverBank
   // Takes over the design (coefficients and types) of another bank and keeps this bank's state:
   // the same result as designing it with the other bank's arguments, without the maths. The two
   // banks of the plug-in always get the same design, so the second one copies the first.
-  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  // [audio-thread] No allocation, no system calls; the caller holds the engine lock.
   void CopyDesign(const ICrossoverBank& source);
 
   // True when every section's state value is finite. Once one is not (an overflow inside a block),
   // the recursion keeps it so for ever.
-  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  // [audio-thread] No allocation, no system calls; the caller holds the engine lock.
   bool HasFiniteState() const;
 
   // Sets the state values of every section to 0 and keeps coefficients and types (a section's
   // Reset would clear its design as well).
-  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  // [audio-thread] No allocation, no system calls; the caller holds the engine lock.
   void ClearState();
 
-  // Audio thread. No allocation, no system calls; the caller holds the engine lock.
+  // [audio-thread] No allocation, no system calls; the caller holds the engine lock.
   void ProcessSample(uint32_t slopeIndex, int32_t numBands, double input);
 };

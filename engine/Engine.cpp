@@ -2,6 +2,7 @@
 
 #include "engine/BankLanes.h"
 #include "engine/EngineRules.h"
+#include "engine/LaneState.h"
 
 using namespace talvo_engine;
 
@@ -21,6 +22,9 @@ void InitXOverSmoothers(IEngine& e)
 
 void IEngine::RedesignEngineBanks()
 {
+  // Whatever the block path deferred goes to the banks first; the new design replaces it.
+  SyncBanks();
+  Lanes().DesignChanged();
   const uint32_t slope = static_cast<uint32_t>(Relaxed(mFilterSlope));
   double f[kNumXOvers];
   for (int i = 0; i < kNumXOvers; ++i)
@@ -32,6 +36,7 @@ void IEngine::RedesignEngineBanks()
 void IEngine::SetUpEngine()
 {
   const double fs = mSampleRateCache;
+  ReleaseLanes();
   mBankL.Reset();
   mBankR.Reset();
   RedesignEngineBanks();
@@ -68,6 +73,10 @@ bool IEngine::SelectEngineIsa(EEngineIsa isa)
 {
   if (!EngineIsaAvailable(isa))
     return false;
+  // The lanes' form is the same for every instruction set; the banks are brought up to date all
+  // the same, so that a switch is a point where they hold what the plug-in computed.
+  if (isa != mIsa)
+    SyncBanks();
   mIsa = isa;
   return true;
 }
@@ -96,20 +105,55 @@ void IEngine::EndBlock(bool kernelsOnly) noexcept
 {
   // Finite but huge input can still overflow a filter; a bank left non-finite starts the next
   // block clean, so the damage ends with the block it arrived in. Every block ends here, so every
-  // block starts with finite banks: after one that only the kernels ran, the sections they ran
-  // are the only ones that can have changed, and the answer is theirs.
+  // block starts with finite banks: after one that only the kernels ran, the lane sections are the
+  // only ones that can have changed, and the answer is theirs.
   bool finiteL, finiteR;
   if (kernelsOnly)
-  {
-    KernelLanesFinite(mBankL, mBankR, finiteL, finiteR);
-  }
+    Lanes().Finite(finiteL, finiteR);
   else
   {
     finiteL = mBankL.HasFiniteState();
     finiteR = mBankR.HasFiniteState();
   }
+  if (finiteL && finiteR)
+    return;
+  ReleaseLanes();
   if (!finiteL)
     mBankL.ClearState();
   if (!finiteR)
     mBankR.ClearState();
+}
+
+void IEngine::SyncBanks() noexcept
+{
+  Lanes().Sync(mBankL, mBankR);
+}
+
+void IEngine::ReleaseLanes() noexcept
+{
+  Lanes().Release(mBankL, mBankR);
+}
+
+const ICrossoverBank& IEngine::BankL() noexcept
+{
+  SyncBanks();
+  return mBankL;
+}
+
+const ICrossoverBank& IEngine::BankR() noexcept
+{
+  SyncBanks();
+  return mBankR;
+}
+
+ICrossoverBank& IEngine::ChangeBankL() noexcept
+{
+  ReleaseLanes();
+  return mBankL;
+}
+
+ICrossoverBank& IEngine::ChangeBankR() noexcept
+{
+  ReleaseLanes();
+  return mBankR;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 constexpr int kNumXOvers = 4;
+// The crossover frequencies a new instance starts with, in Hz.
+constexpr double kDefaultXOverFreq[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
 // Outputs 10 and above are never written, however many the host connects.
 constexpr int kMaxEngineOutputs = 10;
 constexpr int kNumOutputPairs = kMaxEngineOutputs / 2;
@@ -23,12 +25,12 @@ enum EEngineIsa
   kNumEngineIsas
 };
 
-// Any thread: whether this processor and its operating system run an instruction set (AVX-512 only
+// [any-thread] Whether this processor and its operating system run an instruction set (AVX-512 only
 // where both enable it), found out once; kEnginePlain always.
 bool EngineIsaAvailable(EEngineIsa isa);
-// Any thread: the fastest instruction set available.
+// [any-thread] The fastest instruction set available.
 EEngineIsa BestEngineIsa();
-// Any thread: "plain", "avx2", "avx512".
+// [any-thread] "plain", "avx2", "avx512".
 const char* EngineIsaName(EEngineIsa isa);
 
 // One parameter copy: a single atomic value, written with one store and read by the engine every
@@ -43,12 +45,12 @@ public:
   IParamCopy(const IParamCopy&) = delete;
   IParamCopy& operator=(const IParamCopy&) = delete;
 
-  // Any thread.
+  // [any-thread]
   T load(std::memory_order order = std::memory_order_seq_cst) const noexcept { return mValue.load(order); }
   operator T() const noexcept { return load(); }
   operator const std::atomic<T>&() const noexcept { return mValue; }
 
-  // Any thread: the store, then the change count.
+  // [any-thread] The store, then the change count.
   void store(T value, std::memory_order order = std::memory_order_seq_cst) noexcept
   {
     mValue.store(value, order);
@@ -73,7 +75,8 @@ struct IEngineFrameParams
   int mMonitorSideChain = 0;
   double mBandGain[kNumBands] = {1.0, 1.0, 1.0, 1.0, 1.0};
   int mFilterSlope = kSlope24dBOct;
-  double mXOverFreq[kNumXOvers] = {200.0, 700.0, 2500.0, 8000.0};
+  double mXOverFreq[kNumXOvers] = {kDefaultXOverFreq[0], kDefaultXOverFreq[1], kDefaultXOverFreq[2],
+                                   kDefaultXOverFreq[3]};
   int mByPass = 0;
   bool mHostBypassed = false;
   int mProcessingMode = kProcessingStereo;
@@ -86,17 +89,19 @@ struct IEngineFrameParams
 };
 
 // What a block's caller knows of the host side: connected channels, the side-chain input offset
-// of the Audio Unit layout (1 when its output list holds two channels) and whether the host is
-// Pro Tools, whose crossovers do not glide.
+// of the Audio Unit layout (1 when its output list holds two channels) and whether the crossovers
+// jump instead of gliding (the caller then redesigns the banks itself on every crossover change:
+// the crossover smoothers stay put and the banks keep their design).
 struct IEngineBlockInfo
 {
   int nInputsConnected = 2;
   int nOutputsConnected = 2;
   int sideChainOffset = 0;
-  bool proTools = false;
+  bool crossoversJump = false;
 };
 
 struct IBlockWork;
+struct ILaneState;
 
 // The audio engine of one plug-in instance: the parameter copies it reads, its state (caches,
 // banks, smoothers, dim ramp) and its per-block entry, with two schedulings of the same
@@ -104,6 +109,8 @@ struct IBlockWork;
 // a sub-block's control values first, then both banks in vector lanes (a wavefront across the
 // cascaded sections), then the mix. The block path gives the reference's every output and state bit
 // for bit; it is used where this processor has its kernels, the reference everywhere else.
+// Between blocks the block path keeps the banks' state in its lanes (LaneState.h): the bank objects
+// are brought up to date when something reads or changes them, through the calls below.
 //
 // Threads. The parameter copies are single atomic values, written at any time with one store (and
 // a count of the change) and read by the engine every frame, so a change takes effect at the next
@@ -112,7 +119,7 @@ struct IBlockWork;
 class IEngine
 {
 public:
-  // Constructing thread: allocates the block path's work area (the only allocation).
+  // [host-thread: open] Allocates the block path's work area (the only allocation).
   IEngine();
   virtual ~IEngine();
   IEngine(const IEngine&) = delete;
@@ -123,7 +130,7 @@ public:
   std::atomic<uint64_t> mCopyChanges{0};
 
   // Copies of the parameter values the engine reads (integers truncated toward zero; dB and Hz as
-  // they are). Any thread writes them; the audio thread reads them.
+  // they are). [any-thread] written; the audio thread reads them.
   IParamCopy<int> mByPass{0, mCopyChanges};
   IParamCopy<double> mOutputVolume{0.0, mCopyChanges};
   IParamCopy<int> mProcessingMode{kProcessingStereo, mCopyChanges};
@@ -131,8 +138,10 @@ public:
   IParamCopy<int> mMonitorMode{kMonitorStereo, mCopyChanges};
   IParamCopy<int> mMonitorPlacement{kPlacementOff, mCopyChanges};
   IParamCopy<int> mSwapLeftRight{0, mCopyChanges};
-  IParamCopy<double> mXOverFreq[kNumXOvers] = {
-      {200.0, mCopyChanges}, {700.0, mCopyChanges}, {2500.0, mCopyChanges}, {8000.0, mCopyChanges}};
+  IParamCopy<double> mXOverFreq[kNumXOvers] = {{kDefaultXOverFreq[0], mCopyChanges},
+                                               {kDefaultXOverFreq[1], mCopyChanges},
+                                               {kDefaultXOverFreq[2], mCopyChanges},
+                                               {kDefaultXOverFreq[3], mCopyChanges}};
   IParamCopy<int> mCHRoute[kNumBands] = {
       {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}, {0, mCopyChanges}};
   IParamCopy<int> mEnableSideChain{0, mCopyChanges};
@@ -147,11 +156,10 @@ public:
   // (which is read every frame, apart from the change count).
   IParamCopy<bool> mHostBypassed{false, mCopyChanges};
 
-  // Engine state, guarded by the engine lock.
+  // Engine state, guarded by the engine lock. The banks are private: between blocks the block path
+  // keeps their lane sections in its own form, and BankL(), BankR() bring them up to date.
   double mSampleRateCache = 0.0;
   int mBlockSizeCache = 0;
-  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
-  ICrossoverBank mBankR; // right lane, or side
   ILinearRamp mDimRamp;
   IOnePoleSmoother mBandGainSmoother[kNumBands];
   IOnePoleSmoother mAllBandsOpenSmoother;
@@ -159,35 +167,49 @@ public:
   IOnePoleSmoother mSideChainMonitorSmoother;
   ISnapSmoother mXOverSmoother[kNumXOvers];
 
-  // Audio thread, read every frame: whether the host has switched its own bypass on.
+  // [audio-thread] Read every frame: whether the host has switched its own bypass on.
   virtual bool IsHostBypassed() const noexcept { return mHostBypassed.load(std::memory_order_relaxed); }
 
-  // Construction only: set-up for mSampleRateCache: clears and designs the banks from the copies,
-  // sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
+  // [host-thread: open] Construction only: set-up for mSampleRateCache: clears and designs the banks from the
+  // copies, sets up the dim ramp, zeroes the smoothers and loads the crossover smoothers.
   void SetUpEngine();
-  // Engine lock held: new designs (the banks keep their state) and smoother coefficients for
-  // mSampleRateCache; a glide in progress ends at the parameter values.
+  // [host-thread: reset] Engine lock held: new designs (the banks keep their state) and smoother coefficients
+  // for mSampleRateCache; a glide in progress ends at the parameter values.
   void RetuneEngine();
-  // Engine lock held: both banks designed from the slope and crossover copies, at once.
+  // [caller-thread] Engine lock held (the parameter handler's or a reset's): both banks designed from the
+  // slope and crossover copies, at once.
   void RedesignEngineBanks();
 
-  // Audio thread, engine lock held: one block (nFrames <= 0 runs no frame). The block path where
-  // it is selected and the block is long enough to gain from it, the reference otherwise.
+  // [any-thread] Engine lock held: the banks as the engine computed them, the block path's lanes written back
+  // first (the lanes go on from there).
+  const ICrossoverBank& BankL() noexcept;
+  const ICrossoverBank& BankR() noexcept;
+  // [any-thread] Engine lock held: the banks to change in place. The block path lets go of its lanes, so the
+  // next block takes the banks as they are then.
+  ICrossoverBank& ChangeBankL() noexcept;
+  ICrossoverBank& ChangeBankR() noexcept;
+  // [any-thread] Engine lock held: the bank objects brought up to date with the lanes.
+  void SyncBanks() noexcept;
+
+  // [audio-thread] Engine lock held: one block (nFrames <= 0 runs no frame). The block path where
+  // it is selected and the banks' design is one its kernels run, the reference otherwise.
   // No allocation, no system calls.
   void ProcessEngineBlock(double** inputs, double** outputs, int nFrames,
                           const IEngineBlockInfo& info) noexcept;
-  // Audio thread, engine lock held: the same block through the per-sample reference.
+  // [audio-thread] Engine lock held: the same block through the per-sample reference.
   void ProcessReferenceBlock(double** inputs, double** outputs, int nFrames,
                              const IEngineBlockInfo& info) noexcept;
 
-  // Engine lock held: the block path's instruction set. Returns false, changing nothing, for one
+  // [any-thread] Engine lock held: the block path's instruction set. Returns false, changing nothing, for one
   // this machine lacks. Starts at BestEngineIsa().
   bool SelectEngineIsa(EEngineIsa isa);
+  // [any-thread] Engine lock held.
   EEngineIsa SelectedEngineIsa() const { return mIsa; }
 
-  // Test hooks, engine lock held; null in use. With mScript set, both paths take frame i's values
-  // from mScript[i] instead of the copies (one entry per frame of the next block). With mLog set,
-  // the block path writes the values it read for frame i to mLog[i].
+  // [any-thread] Test hooks, engine lock held; null in use. With mScript set, both paths take frame
+  // i's values from mScript[i] instead of the copies (one entry per frame of the next block). With
+  // mLog set, both paths write the values they read for frame i to mLog[i]. Each block picks its
+  // source once (EngineReads.h); the frames test for no hook.
   const IEngineFrameParams* mScript = nullptr;
   IEngineFrameParams* mLog = nullptr;
   // Frames the block path has processed (the rest went through the reference).
@@ -206,11 +228,20 @@ private:
   // The side-chain switch a block starts with.
   bool BlockSideChainOn() const noexcept;
 
+  // SyncBanks, then the lanes let go: from the next block on the banks are taken as they are.
+  void ReleaseLanes() noexcept;
+  ILaneState& Lanes() noexcept { return *mLanes; }
+
+  ICrossoverBank mBankL; // left lane, or mid in the mid/side modes
+  ICrossoverBank mBankR; // right lane, or side
   EEngineIsa mIsa = kEnginePlain;
   // The block path's buffers, aligned for the widest vectors; allocated once, never on the audio
   // thread.
   std::unique_ptr<unsigned char[]> mWorkStorage;
   IBlockWork* mWork = nullptr;
+  ILaneState* mLanes = nullptr;
 
-  friend struct IBlockPath;
+  template <class Read> friend class IBlockScheduler;
+  friend class IBlockRender;
+  friend struct IReferenceFrames;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
 // Small rules the per-sample reference and the block path share, so that both evaluate the very
-// same expressions.
+// same expressions. [audio-thread] Pure functions of their arguments.
+
+#include "engine/ParamValues.h"
 
 #include <atomic>
 #include <cmath>
@@ -59,6 +61,79 @@ inline IChannelLayout ChooseLayout(bool sideChainOn, int nIn, int nOut, int offs
   return nIn == 4 ? IChannelLayout{1, 2, 3, true} : IChannelLayout{1, 0, 1, true};
 }
 
+// A frame's four input samples (made finite): the main pair and the side-chain pair.
+struct IFrameInput
+{
+  double mainL, mainR, sideL, sideR;
+};
+
+struct IStereoPair
+{
+  double l, r;
+};
+
+// Whether the side chain is monitored (the side-chain monitor copy above 0).
+inline bool MonitorsSideChain(int monitorSideChain) noexcept
+{
+  return monitorSideChain > 0;
+}
+
+// A one-output layout folds one pair to mono: the side-chain pair while it is monitored, the main
+// pair otherwise; the other pair stays as read.
+inline void FoldToOneOutput(IFrameInput& in, bool monitorSideChain) noexcept
+{
+  if (monitorSideChain)
+    in.sideL = in.sideR = (in.sideL + in.sideR) * 0.5;
+  else
+    in.mainL = in.mainR = (in.mainL + in.mainR) * 0.5;
+}
+
+// Whether a crossfade factor is on its way (not settled at either end).
+inline bool InTransit(double factor) noexcept
+{
+  return factor > 0.0001 && factor < 0.9999;
+}
+
+// The dry pair after the side-chain monitor crossfade by factor s; once it has settled, the switch,
+// not the factor, picks the pair.
+inline IStereoPair DryPair(const IFrameInput& in, double s, bool monitorSideChain) noexcept
+{
+  if (InTransit(s))
+    return {in.sideL * s + in.mainL * (1.0 - s), in.sideR * s + in.mainR * (1.0 - s)};
+  if (monitorSideChain)
+    return {in.sideL, in.sideR};
+  return {in.mainL, in.mainR};
+}
+
+// The all-bands-open target: 1.0 when the five band-gain targets (added in band order) say every
+// band is open, else 0.0.
+inline double AllBandsOpenTarget(const double* bandGain) noexcept
+{
+  return bandGain[0] + bandGain[1] + bandGain[2] + bandGain[3] + bandGain[4] > 4.5 ? 1.0 : 0.0;
+}
+
+// Bypass is on when its copy is exactly 1 (2 counts as off) or the host bypasses the plug-in.
+inline bool BypassOn(int byPass, bool hostBypassed) noexcept
+{
+  return byPass == 1 || hostBypassed;
+}
+
+// The modes whose banks split mid and side instead of left and right.
+inline bool SplitsMidSide(int processingMode) noexcept
+{
+  return processingMode == kProcessingMidSum || processingMode == kProcessingSideDiff;
+}
+
+inline double MidOf(double l, double r) noexcept
+{
+  return (r + l) * 0.5;
+}
+
+inline double SideOf(double l, double r) noexcept
+{
+  return (l - r) * 0.5;
+}
+
 inline double WeightedSum(const double* g, const double* band) noexcept
 {
   return g[0] * band[0] + g[1] * band[1] + g[2] * band[2] + g[3] * band[3] + g[4] * band[4];
@@ -73,11 +148,6 @@ inline double UnweightedSum(const double* band) noexcept
 inline double FiniteOrZero(double v) noexcept
 {
   return std::isfinite(v) ? v : 0.0;
-}
-
-inline bool InTransit(double factor) noexcept
-{
-  return factor > 0.0001 && factor < 0.9999;
 }
 
 } // namespace talvo_engine

@@ -36,7 +36,7 @@ struct ILinkwitzRileyFilter
   void Design(uint32_t type, uint32_t slopeIndex, double frequency, double sampleRate);
 
   // Runs 2·(min(max(slopeIndex, 0), 7) + 1) sections in index order.
-  // Audio thread. No allocation, no system calls.
+  // [audio-thread] No allocation, no system calls.
   double Process(int32_t slopeIndex, double input)
   {
     double v = mSections[0].Process(input);

@@ -6,6 +6,7 @@
 
 // A serial chain of processing modules: each active module reads the previous active module's
 // result (the chain's input, for the first) and the outputs end up holding the last one's.
+// [caller-thread] One thread at a time; Process allocates, so not the audio thread.
 
 // The interface of one module of the chain.
 class IDSPModule

@@ -5,7 +5,7 @@
 
 // The last stage of the engine: what the user listens to (both channels, one channel, mid or side),
 // where a one-signal selection sits, and the output volume gain. Pure functions of their arguments.
-// Audio thread. No allocation, no system calls; the caller holds the engine lock.
+// [audio-thread] No allocation, no system calls; the caller holds the engine lock.
 
 struct IMonitorPair
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 // Values of the enumerated parameters, shared by the parameter copies and the engine.
+// [any-thread] Constants only.
 
 enum EProcessingMode
 {

@@ -6,7 +6,8 @@
 
 // Stateless signal routines of the engine's toolkit: sinc, windows, radix-2 FFTs and
 // rectangular/polar conversion. Complex data is interleaved: value k sits at 2k (real part or
-// magnitude) and 2k + 1 (imaginary part or phase in radians).
+// magnitude) and 2k + 1 (imaginary part or phase in radians). [any-thread] The ones that return a
+// new array allocate; the others allocate nothing.
 
 enum EWindowType : int32_t
 {

@@ -2,13 +2,23 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The engine's small smoothers: the one-pole smoother of band gains and crossfade factors, the
 // snapping glide of the crossover frequencies and the linear dim ramp. Plain values, held by value
 // inside the plug-in instance.
 //
-// Set-up (Init, SetTime) runs at construction or reset. Process runs every sample:
-// Audio thread. No allocation, no system calls; the caller holds the engine lock.
+// Set-up (Init, SetTime) runs at construction or reset. Process and RestsAt run every sample:
+// [audio-thread] No allocation, no system calls; the caller holds the engine lock.
+
+// Whether two values are the same bits (0.0 and -0.0 differ, a NaN equals only its own bits).
+inline bool SameBits(double a, double b) noexcept
+{
+  uint64_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 // Per-sample coefficient of an exponential approach that shrinks the distance to a fixed target
 // to a tenth after `seconds`: c^(seconds * sampleRate) = 1/10.
@@ -33,6 +43,14 @@ struct IOnePoleSmoother
     const double next = (mState - target) * mCoef + target;
     mState = next == mState ? target : next;
     return mState;
+  }
+
+  // Whether Process(target) would leave the state as it is: at the target bit for bit, with a
+  // finite coefficient ((s − t)·c + t is t again, and so is the landing step). A state or target
+  // that is not a number never rests.
+  bool RestsAt(double target) const noexcept
+  {
+    return mState == target && SameBits(mState, target) && std::isfinite(mCoef);
   }
 
   // Leaves the state alone, so a change of sample rate does not jump the smoothed value.
@@ -83,6 +101,16 @@ struct ISnapSmoother
       mState = 1;
     }
     return mValue;
+  }
+
+  // Whether Process(target) would keep every field: settled on the target bit for bit, with no
+  // change reported, and a threshold a distance of 0 does not exceed. That last test is the step's
+  // own glide test at a distance of 0, fabs(0) > threshold, negated: written so, not as
+  // threshold >= 0, it also holds for a NaN threshold, for which the step's comparison is false
+  // too and the step keeps the state.
+  bool RestsAt(double target) const noexcept
+  {
+    return mState == 1 && !mChanged && mValue == target && SameBits(mValue, target) && !(0.0 > mThreshold);
   }
 };
 
@@ -136,4 +164,7 @@ struct ILinearRamp
     }
     return mValue;
   }
+
+  // Whether Process() would keep every field: held at the end, exactly on it.
+  bool Rests() const noexcept { return mCounter == mLength && SameBits(mValue, mEnd); }
 };

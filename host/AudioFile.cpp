@@ -1,6 +1,7 @@
 #include "host/AudioFile.h"
 
 #include "host/PipeSource.h"
+#include "host/SilencedDescriptor.h"
 #include "host/WavHeader.h"
 #include "kit/PendingFile.h"
 #include "kit/QuotedName.h"
@@ -185,36 +186,6 @@ std::string OpenFailure(const std::string& path, const std::string& says, const 
   return "cannot read audio file " + QuotedName(path) + ": " + SndfileWords(says, throughPipe);
 }
 
-// Standard error goes nowhere while it lives: the MPEG decoder under libsndfile prints its notes
-// ("Trying to resync...") there itself.
-class IQuietErrors
-{
-public:
-  explicit IQuietErrors(bool quiet)
-  {
-    if (!quiet)
-      return;
-    mSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (mSaved >= 0 && nowhere >= 0)
-      dup2(nowhere, STDERR_FILENO);
-    if (nowhere >= 0)
-      close(nowhere);
-  }
-  ~IQuietErrors()
-  {
-    if (mSaved < 0)
-      return;
-    dup2(mSaved, STDERR_FILENO);
-    close(mSaved);
-  }
-  IQuietErrors(const IQuietErrors&) = delete;
-  IQuietErrors& operator=(const IQuietErrors&) = delete;
-
-private:
-  int mSaved = -1;
-};
-
 void PutWord16(unsigned char* p, uint32_t v)
 {
   p[0] = static_cast<unsigned char>(v);
@@ -286,7 +257,8 @@ bool IAudioReader::Open(const std::string& path, std::string& error)
 
   SF_INFO format = {};
   {
-    const IQuietErrors quiet(true);
+    // The MPEG decoder under libsndfile prints its notes ("Trying to resync...") itself.
+    const ISilencedDescriptor quiet(STDERR_FILENO);
     if (!mRegular && ReadsAsAFile(head))
     {
       mPipe = std::make_unique<IPipeSource>(fd);
@@ -370,7 +342,7 @@ bool IAudioReader::Read(long maxFrames, IAudioData& data, std::string& error)
       sf_count_t n;
       int status;
       {
-        const IQuietErrors quietly(quiet);
+        const ISilencedDescriptor quietly(STDERR_FILENO, quiet);
         n = sf_readf_double(mFile, mInterleaved.data() + static_cast<size_t>(got) * nChannels,
                             maxFrames - got);
         // Each read clears the error of the one before: it is looked at after every one.

@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include "kit/QuotedName.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,12 +33,96 @@ bool ParseSeconds(const std::string& text, double& out)
   out = v;
   return true;
 }
-} // namespace
 
-std::vector<std::string> InstanceOptionNames()
+// One of the options every command that sets up an instance takes: kTaken with its value stored
+// in options, kBad with error set for a --set value that is not NAME=VALUE, kOther for any other.
+enum class EInstanceOption
 {
-  return {"--set", "--host", "--state-in", "--state-out", "--data-home", "--bundle"};
+  kTaken,
+  kBad,
+  kOther
+};
+
+EInstanceOption TakeInstanceOption(const IArgument& argument, IInstanceOptions& options, std::string& error)
+{
+  const std::string& arg = argument.name;
+  const std::string& value = argument.value;
+  if (arg == "--set")
+  {
+    IParamRequest request;
+    if (!SplitAssignment(value, request.name, request.value))
+    {
+      error = "--set expects NAME=VALUE, got '" + value + "'";
+      return EInstanceOption::kBad;
+    }
+    request.source = value;
+    options.changes.push_back(request);
+  }
+  else if (arg == "--host")
+    options.host = value;
+  else if (arg == "--state-in")
+    options.stateIn = value;
+  else if (arg == "--state-out")
+    options.stateOut = value;
+  else if (arg == "--data-home")
+    options.dataHome = value;
+  else if (arg == "--bundle")
+    options.bundle = value;
+  else
+    return EInstanceOption::kOther;
+  return EInstanceOption::kTaken;
 }
+
+// --automate SECONDS:NAME=VALUE.
+bool ParseAutomation(const std::string& value, IParamRequest& request, std::string& error)
+{
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos || !ParseSeconds(value.substr(0, colon), request.seconds) ||
+      !SplitAssignment(value.substr(colon + 1), request.name, request.value))
+  {
+    error = "--automate expects SECONDS:NAME=VALUE with SECONDS >= 0, got '" + value + "'";
+    return false;
+  }
+  request.automated = true;
+  request.source = value;
+  return true;
+}
+
+// One of process's own options, stored in options (--automate in automation, which follows the
+// --set changes).
+bool TakeProcessOption(const IArgument& argument, IProcessOptions& options,
+                       std::vector<IParamRequest>& automation, std::string& error)
+{
+  const std::string& arg = argument.name;
+  const std::string& value = argument.value;
+  if (arg == "--automate")
+  {
+    IParamRequest request;
+    if (!ParseAutomation(value, request, error))
+      return false;
+    automation.push_back(request);
+  }
+  else if (arg == "--sidechain")
+    options.sidechain = value;
+  else if (arg == "--outputs")
+  {
+    if (!ParseInt(value, options.outputs) || (options.outputs != 1 && options.outputs != 2))
+    {
+      error = "--outputs accepts 1 or 2, got '" + value + "'";
+      return false;
+    }
+  }
+  else if (arg == "--block")
+  {
+    if (!ParseInt(value, options.block) || options.block < 1 || options.block > kMaxBlock)
+    {
+      error = "--block accepts 1 to " + std::to_string(kMaxBlock) + ", got '" + value + "'";
+      return false;
+    }
+  }
+  return true;
+}
+} // namespace
 
 bool ParseDecimal(const std::string& text, double& value)
 {
@@ -144,35 +230,6 @@ bool TakeArgument(const std::vector<std::string>& args, size_t& i, const std::ve
   return true;
 }
 
-EInstanceOption ParseInstanceOption(const std::string& arg, const std::string& value,
-                                    IInstanceOptions& options, std::string& error)
-{
-  if (arg == "--set")
-  {
-    IParamRequest request;
-    if (!SplitAssignment(value, request.name, request.value))
-    {
-      error = "--set expects NAME=VALUE, got '" + value + "'";
-      return EInstanceOption::kBad;
-    }
-    request.source = value;
-    options.changes.push_back(request);
-  }
-  else if (arg == "--host")
-    options.host = value;
-  else if (arg == "--state-in")
-    options.stateIn = value;
-  else if (arg == "--state-out")
-    options.stateOut = value;
-  else if (arg == "--data-home")
-    options.dataHome = value;
-  else if (arg == "--bundle")
-    options.bundle = value;
-  else
-    return EInstanceOption::kOther;
-  return EInstanceOption::kTaken;
-}
-
 int BadUse(const std::string& message)
 {
   std::fprintf(stderr, "talvo: %s\n", message.c_str());
@@ -185,65 +242,57 @@ int Failed(const std::string& message)
   return 1;
 }
 
-bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& options, std::string& error)
+void SayWrote(const std::string& path, const std::string& note)
 {
-  std::vector<std::string> names = InstanceOptionNames();
-  names.insert(names.end(), {"--automate", "--sidechain", "--outputs", "--block"});
-  std::vector<std::string> positional;
-  std::vector<IParamRequest> automation;
+  std::fprintf(stderr, "talvo: wrote %s%s\n", iplug::ShownName(path).c_str(), note.c_str());
+}
 
+bool TakeArguments(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                   const ArgumentTaker& take, std::string& error)
+{
   for (size_t i = 0; i < args.size();)
   {
     IArgument argument;
-    if (!TakeArgument(args, i, names, argument, error))
+    if (!TakeArgument(args, i, valued, argument, error) || !take(argument, error))
       return false;
-    if (!argument.isOption)
-    {
-      positional.push_back(argument.value);
-      continue;
-    }
-    const std::string& arg = argument.name;
-    const std::string& value = argument.value;
-
-    const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
-    if (shared == EInstanceOption::kBad)
-      return false;
-    if (shared == EInstanceOption::kTaken)
-      continue;
-    if (arg == "--automate")
-    {
-      IParamRequest request;
-      const size_t colon = value.find(':');
-      if (colon == std::string::npos || !ParseSeconds(value.substr(0, colon), request.seconds) ||
-          !SplitAssignment(value.substr(colon + 1), request.name, request.value))
-      {
-        error = "--automate expects SECONDS:NAME=VALUE with SECONDS >= 0, got '" + value + "'";
-        return false;
-      }
-      request.automated = true;
-      request.source = value;
-      automation.push_back(request);
-    }
-    else if (arg == "--sidechain")
-      options.sidechain = value;
-    else if (arg == "--outputs")
-    {
-      if (!ParseInt(value, options.outputs) || (options.outputs != 1 && options.outputs != 2))
-      {
-        error = "--outputs accepts 1 or 2, got '" + value + "'";
-        return false;
-      }
-    }
-    else if (arg == "--block")
-    {
-      if (!ParseInt(value, options.block) || options.block < 1 || options.block > kMaxBlock)
-      {
-        error = "--block accepts 1 to " + std::to_string(kMaxBlock) + ", got '" + value + "'";
-        return false;
-      }
-    }
   }
+  return true;
+}
 
+bool TakeInstanceArguments(const std::vector<std::string>& args, const std::vector<std::string>& own,
+                           IInstanceOptions& options, const ArgumentTaker& take, std::string& error)
+{
+  std::vector<std::string> valued = {"--set",       "--host",      "--state-in",
+                                     "--state-out", "--data-home", "--bundle"};
+  valued.insert(valued.end(), own.begin(), own.end());
+  return TakeArguments(
+      args, valued,
+      [&](const IArgument& argument, std::string& error)
+      {
+        const EInstanceOption shared =
+            argument.isOption ? TakeInstanceOption(argument, options, error) : EInstanceOption::kOther;
+        return shared == EInstanceOption::kTaken ||
+               (shared == EInstanceOption::kOther && take(argument, error));
+      },
+      error);
+}
+
+bool ParseProcessOptions(const std::vector<std::string>& args, IProcessOptions& options, std::string& error)
+{
+  std::vector<std::string> positional;
+  std::vector<IParamRequest> automation;
+  const bool taken = TakeInstanceArguments(
+      args, {"--automate", "--sidechain", "--outputs", "--block"}, options,
+      [&](const IArgument& argument, std::string& error)
+      {
+        if (argument.isOption)
+          return TakeProcessOption(argument, options, automation, error);
+        positional.push_back(argument.value);
+        return true;
+      },
+      error);
+  if (!taken)
+    return false;
   if (positional.size() != 2)
   {
     error = "process expects IN and OUT, got " + std::to_string(positional.size()) + " file name(s)";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,23 +71,23 @@ struct IArgument
 bool TakeArgument(const std::vector<std::string>& args, size_t& i, const std::vector<std::string>& valued,
                   IArgument& argument, std::string& error);
 
-// The options both process and editor take (--set, --host, --state-in, --state-out, --data-home,
-// --bundle).
-std::vector<std::string> InstanceOptionNames();
+// Reads a command's arguments in order (TakeArgument): valued lists the options the command takes,
+// and take gets each argument, returning false, with error set, for one it refuses. False at the
+// first argument that is not taken.
+using ArgumentTaker = std::function<bool(const IArgument& argument, std::string& error)>;
+bool TakeArguments(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                   const ArgumentTaker& take, std::string& error);
 
-// One of the options both commands take: kTaken with its value stored in options, kBad with error
-// set for a --set value that is not NAME=VALUE, kOther for any other option.
-enum class EInstanceOption
-{
-  kTaken,
-  kBad,
-  kOther
-};
-EInstanceOption ParseInstanceOption(const std::string& arg, const std::string& value,
-                                    IInstanceOptions& options, std::string& error);
+// The same for a command that sets up a plug-in instance (process, editor): the options every such
+// command takes (--set NAME=VALUE, --host, --state-in, --state-out, --data-home, --bundle) are
+// stored in options; own lists the command's other options, which go to take with the file names.
+bool TakeInstanceArguments(const std::vector<std::string>& args, const std::vector<std::string>& own,
+                           IInstanceOptions& options, const ArgumentTaker& take, std::string& error);
 
 // What the talvo command says and returns when it stops: "talvo: message" on standard error, and
 // the exit status, 2 for bad use (arguments, or files that are not what they must be), 1 for a
 // run that failed.
 int BadUse(const std::string& message);
 int Failed(const std::string& message);
+// "talvo: wrote NAME" followed by note, on standard error, as every command says where it wrote.
+void SayWrote(const std::string& path, const std::string& note = std::string());

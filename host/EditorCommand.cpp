@@ -1,5 +1,6 @@
 #include "host/EditorCommand.h"
 
+#include "host/CommandInstance.h"
 #include "host/Commands.h"
 #include "host/EditorScript.h"
 #include "host/EditorWindow.h"
@@ -18,7 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <sys/stat.h>
+#include <memory>
 #include <thread>
 
 namespace
@@ -231,6 +232,32 @@ bool ParseScale(const std::string& text, double& out)
   return true;
 }
 
+// One of editor's own options, stored in options; it takes no file names.
+bool TakeEditorArgument(const IArgument& argument, IEditorOptions& options, std::string& error)
+{
+  const std::string& value = argument.value;
+  if (!argument.isOption)
+  {
+    error = "editor takes no file names, got " + iplug::QuotedName(value);
+    return false;
+  }
+  if (argument.name == "--scale")
+  {
+    if (!ParseScale(value, options.scale))
+    {
+      error = "--scale accepts 0.5 to 3.0, got '" + value + "'";
+      return false;
+    }
+  }
+  else if (argument.name == "--png")
+    options.png = value;
+  else if (argument.name == "--do")
+    options.script = value;
+  else if (argument.name == "--do-file")
+    options.scriptFile = value;
+  return true;
+}
+
 std::string NoEditorMessage(TalvoStatus status)
 {
   if (status == kTalvoErr_NoEditor)
@@ -238,52 +265,36 @@ std::string NoEditorMessage(TalvoStatus status)
   return StatusText("the plug-in could not open its editor", status);
 }
 
-// The saved state, written to a pending file for path (nothing when path is empty), made through
-// run when there is one.
+// --state-out (nothing when it is not given): its pending file made, through run when there is
+// one, and the state written to it.
 bool WriteState(IOfflineHost& host, const std::string& path, iplug::IPendingFile& file, std::string& error,
                 IInterruptibleRun* run = nullptr)
 {
   if (path.empty())
     return true;
-  std::vector<uint8_t> state;
-  if (!host.SaveState(state))
-  {
-    error = "the plug-in gave no state to write to " + iplug::QuotedName(path);
-    return false;
-  }
-  if (!(run ? run->Create(file, path, error) : file.Create(path, error)) ||
-      !file.Write(state.data(), state.size(), error) || !file.Close(error))
+  if (!(run ? run->Create(file, path, error) : file.Create(path, error)))
   {
     error = "cannot write state file: " + error;
     return false;
   }
-  return true;
+  return WriteStateOut(host, path, file, error);
 }
 
 // No file the command writes may be one it reads or the other one it writes. A state read and
-// saved again to the same file is fine: it is read before anything is written. Empty when apart.
-std::string SameFileConflict(const IEditorOptions& options)
+// saved again to the same file is fine: it is read before anything is written. Nor may a file it
+// writes be a folder, a device or a pipe. Empty when the files may be written.
+std::string NamedFilesRefusal(const IEditorOptions& options)
 {
   const INamedFile files[] = {{"--state-in", &options.stateIn, false},
                               {"--do-file", &options.scriptFile, false},
                               {"--png", &options.png, true},
                               {"--state-out", &options.stateOut, true}};
-  std::string conflict = ::SameFileConflict(files, std::size(files), &options.stateIn, &options.stateOut);
-  if (!conflict.empty())
-    return conflict;
-  for (const std::string* path : {&options.png, &options.stateOut})
-  {
-    struct stat info;
-    if (!path->empty() && stat(path->c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-      return iplug::QuotedName(*path) + " is a folder; name a file to write";
-  }
-  return std::string();
+  return ::NamedFilesRefusal(files, std::size(files), &options.stateIn, &options.stateOut);
 }
 
-int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps,
-               IInterruptibleRun& run)
+// The editor's picture after the steps, as PNG bytes.
+int TakePicture(IPluginInstance& instance, const std::vector<IEditorStep>& steps, std::vector<uint8_t>& png)
 {
-  IPluginInstance& instance = host.Instance();
   uint32_t w = 0, h = 0;
   TalvoStatus status = instance.OpenView(0, w, h);
   if (status != kTalvoNoErr)
@@ -298,10 +309,19 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
   if ((status = instance.ReadViewPixels(pixels, w, h)) != kTalvoNoErr)
     return Failed(StatusText("the plug-in gave no picture of its editor", status));
   instance.CloseView();
-  std::vector<uint8_t> png;
   if (!EncodePNG(pixels, static_cast<int>(w), static_cast<int>(h), png))
     return Failed("cannot encode the picture of the editor");
+  return 0;
+}
+
+int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vector<IEditorStep>& steps,
+               IInterruptibleRun& run)
+{
+  std::vector<uint8_t> png;
+  if (const int status = TakePicture(host.Instance(), steps, png))
+    return status;
   // Both files are written first; they replace the real ones only once both are.
+  std::string error;
   iplug::IPendingFile pngFile, stateFile;
   if (!run.Create(pngFile, options.png, error) || !pngFile.Write(png.data(), png.size(), error) ||
       !pngFile.Close(error))
@@ -310,11 +330,9 @@ int RunPicture(IOfflineHost& host, const IEditorOptions& options, const std::vec
     return Failed(error);
   if (!run.Commit({&pngFile, &stateFile}, error))
     return Failed(error);
-  // As talvo process says where it wrote.
-  std::fprintf(stderr, "talvo: wrote %s\n", iplug::ShownName(options.png).c_str());
+  SayWrote(options.png);
   if (!options.stateOut.empty())
-    std::fprintf(stderr, "talvo: wrote %s (the plug-in's state)\n",
-                 iplug::ShownName(options.stateOut).c_str());
+    SayWrote(options.stateOut, " (the plug-in's state)");
   return 0;
 }
 
@@ -379,51 +397,62 @@ int RunWindow(IOfflineHost& host, const IEditorOptions& options)
   const int signal = ISignalWatch::Received();
   return signal != 0 ? 128 + signal : 0;
 }
+// The steps of --do or --do-file (none without them).
+int ReadScript(const IEditorOptions& options, std::vector<IEditorStep>& steps)
+{
+  if (!options.hasScript)
+    return 0;
+  std::string script = options.script;
+  std::string error;
+  if (!options.scriptFile.empty())
+  {
+    std::vector<uint8_t> bytes;
+    if (!ReadUserFile(options.scriptFile, kMaxScriptFileBytes, "script file",
+                      "it is far larger than any script", bytes, error))
+      return BadUse(error);
+    script.assign(bytes.begin(), bytes.end());
+  }
+  if (!ParseEditorScript(script, steps, error))
+    return BadUse(error);
+  return 0;
+}
+
+// The instance the editor shows: opened, --state-in restored, then the host's own values and the
+// scale, and the instance initialised again so that the plug-in starts from them: the editor's
+// scale is one the host cannot change while the instance runs.
+int OpenEditorInstance(const IEditorOptions& options, std::unique_ptr<IOfflineHost>& host)
+{
+  std::vector<IResolvedChange> changes;
+  if (const int status = OpenInstance(options, IHostSetup(), host, changes))
+    return status;
+  int scaleIdx = -1;
+  if (options.scale > 0.0 && (scaleIdx = FindParamByName(host->Params(), "GUI Scale")) < 0)
+    return Failed("the plug-in has no \"GUI Scale\" parameter");
+  if (const int status = RestoreStateIn(*host, options.stateIn))
+    return status;
+
+  for (const IResolvedChange& change : changes)
+    if (!host->SetParameter(change.paramIdx, change.value))
+      return Failed("the plug-in refused a value of \"" +
+                    host->Params()[static_cast<size_t>(change.paramIdx)].name + "\"");
+  if (scaleIdx >= 0 && !host->SetParameter(scaleIdx, options.scale))
+    return Failed("the plug-in refused the scale");
+  if ((!changes.empty() || scaleIdx >= 0) && !host->Reinitialize())
+    return Failed("the plug-in failed to initialise again");
+  return 0;
+}
 } // namespace
 
 bool ParseEditorOptions(const std::vector<std::string>& args, IEditorOptions& options, std::string& error)
 {
-  bool hasDo = false, hasDoFile = false;
-  std::vector<std::string> names = InstanceOptionNames();
-  names.insert(names.end(), {"--scale", "--png", "--do", "--do-file"});
-  for (size_t i = 0; i < args.size();)
-  {
-    IArgument argument;
-    if (!TakeArgument(args, i, names, argument, error))
-      return false;
-    if (!argument.isOption)
-    {
-      error = "editor takes no file names, got " + iplug::QuotedName(argument.value);
-      return false;
-    }
-    const std::string& arg = argument.name;
-    const std::string& value = argument.value;
-    const EInstanceOption shared = ParseInstanceOption(arg, value, options, error);
-    if (shared == EInstanceOption::kBad)
-      return false;
-    if (shared == EInstanceOption::kTaken)
-      continue;
-    if (arg == "--scale")
-    {
-      if (!ParseScale(value, options.scale))
-      {
-        error = "--scale accepts 0.5 to 3.0, got '" + value + "'";
-        return false;
-      }
-    }
-    else if (arg == "--png")
-      options.png = value;
-    else if (arg == "--do")
-    {
-      options.script = value;
-      hasDo = true;
-    }
-    else if (arg == "--do-file")
-    {
-      options.scriptFile = value;
-      hasDoFile = true;
-    }
-  }
+  if (!TakeInstanceArguments(
+          args, {"--scale", "--png", "--do", "--do-file"}, options,
+          [&](const IArgument& argument, std::string& error)
+          { return TakeEditorArgument(argument, options, error); },
+          error))
+    return false;
+  // An option's value is never empty: these were given.
+  const bool hasDo = !options.script.empty(), hasDoFile = !options.scriptFile.empty();
   if (hasDo && hasDoFile)
   {
     error = "--do and --do-file cannot be given together";
@@ -444,67 +473,19 @@ int RunEditor(const std::vector<std::string>& args)
   std::string error;
   if (!ParseEditorOptions(args, options, error))
     return BadUse(error + " (talvo --help shows the usage)");
-
-  error = SameFileConflict(options);
+  error = NamedFilesRefusal(options);
   if (!error.empty())
     return BadUse(error);
-
   std::vector<IEditorStep> steps;
-  if (options.hasScript)
-  {
-    std::string script = options.script;
-    if (!options.scriptFile.empty())
-    {
-      std::vector<uint8_t> bytes;
-      if (!ReadUserFile(options.scriptFile, kMaxScriptFileBytes, "script file",
-                        "it is far larger than any script", bytes, error))
-        return BadUse(error);
-      script.assign(bytes.begin(), bytes.end());
-    }
-    if (!ParseEditorScript(script, steps, error))
-      return BadUse(error);
-  }
-
+  if (const int status = ReadScript(options, steps))
+    return status;
   if (!UseDataHome(options.dataHome, error))
     return BadUse(error);
 
-  IHostSetup setup;
-  if (!options.host.empty())
-    setup.hostName = options.host;
-  setup.bundle = options.bundle;
-  IOfflineHost host(setup);
-  if (!host.IsReady())
-    return host.FormatRefused() ? BadUse(host.Error()) : Failed(host.Error());
-
-  std::vector<IResolvedChange> changes;
-  if (!ResolveChanges(host.Params(), options.changes, changes, error))
-    return BadUse(error);
-  int scaleIdx = -1;
-  if (options.scale > 0.0 && (scaleIdx = FindParamByName(host.Params(), "GUI Scale")) < 0)
-    return Failed("the plug-in has no \"GUI Scale\" parameter");
-
-  if (!options.stateIn.empty())
-  {
-    std::vector<uint8_t> state;
-    if (!ReadStateFile(options.stateIn, state, error))
-      return BadUse(error);
-    if (!host.RestoreState(state))
-      return BadUse("state file " + iplug::QuotedName(options.stateIn) +
-                    " is damaged or not a TALVO state; the state was not restored");
-  }
-
-  // The host's own values, then the instance initialised again so that the plug-in starts from
-  // them: the editor's scale is one the host cannot change while the instance runs.
-  for (const IResolvedChange& change : changes)
-    if (!host.SetParameter(change.paramIdx, change.value))
-      return Failed("the plug-in refused a value of \"" +
-                    host.Params()[static_cast<size_t>(change.paramIdx)].name + "\"");
-  if (scaleIdx >= 0 && !host.SetParameter(scaleIdx, options.scale))
-    return Failed("the plug-in refused the scale");
-  if ((!changes.empty() || scaleIdx >= 0) && !host.Reinitialize())
-    return Failed("the plug-in failed to initialise again");
-
+  std::unique_ptr<IOfflineHost> host;
+  if (const int status = OpenEditorInstance(options, host))
+    return status;
   if (!options.png.empty())
-    return RunPicture(host, options, steps);
-  return RunWindow(host, options);
+    return RunPicture(*host, options, steps);
+  return RunWindow(*host, options);
 }

@@ -57,3 +57,22 @@ std::string SameFileConflict(const INamedFile* files, size_t nFiles, const std::
     }
   return std::string();
 }
+
+std::string NamedFilesRefusal(const INamedFile* files, size_t nFiles, const std::string* readFirst,
+                              const std::string* savedLast)
+{
+  std::string refusal = SameFileConflict(files, nFiles, readFirst, savedLast);
+  for (size_t i = 0; i < nFiles && refusal.empty(); ++i)
+  {
+    const std::string& path = *files[i].path;
+    struct stat info;
+    if (!files[i].written || path.empty() || stat(path.c_str(), &info) != 0)
+      continue;
+    if (S_ISDIR(info.st_mode))
+      refusal = iplug::QuotedName(path) + " is a folder; name a file to write";
+    else if (!S_ISREG(info.st_mode))
+      refusal = iplug::QuotedName(path) +
+                " is not a regular file; talvo writes a new file and renames it over the name given";
+  }
+  return refusal;
+}

@@ -31,3 +31,11 @@ struct INamedFile
 // empty when the files are apart.
 std::string SameFileConflict(const INamedFile* files, size_t nFiles, const std::string* readFirst,
                              const std::string* savedLast);
+
+// What keeps a command from writing the files it names: first a pair that names one file
+// (SameFileConflict), then a file to write that is a folder, a device or a pipe, none of which
+// the new file may be renamed over (a symbolic link is written through: what it points to
+// counts). Both are found before anything is written. The message, or empty when every file may
+// be written.
+std::string NamedFilesRefusal(const INamedFile* files, size_t nFiles, const std::string* readFirst,
+                              const std::string* savedLast);

@@ -156,8 +156,8 @@ TEST(EngineGlide, GlideTakesTwentyMillisecondsAndLandsOnTheTargetDesign)
   EXPECT_EQ(h.plug->mXOverSmoother[0].mValue, 600.0);
   const double target[4] = {600.0, 700.0, 2500.0, 8000.0};
   const ICrossoverBank direct = Designed(kSlope24dBOct, target, 48000.0);
-  EXPECT_TRUE(SameDesign(h.plug->mBankL, direct));
-  EXPECT_TRUE(SameDesign(h.plug->mBankR, direct));
+  EXPECT_TRUE(SameDesign(h.plug->BankL(), direct));
+  EXPECT_TRUE(SameDesign(h.plug->BankR(), direct));
   h.Run();
   EXPECT_FALSE(h.plug->mXOverSmoother[0].mChanged);
   EXPECT_EQ(h.plug->mXOverSmoother[0].mState, 1u);
@@ -192,7 +192,7 @@ TEST(EngineGlide, NoGlideUnderProTools)
             << "block " << block << " output " << k << " frame " << i;
   }
   EXPECT_TRUE(SameSnap(h.plug->mXOverSmoother[0], before));
-  EXPECT_TRUE(SameDesign(h.plug->mBankL, Designed(0, defaults, 44100.0)));
+  EXPECT_TRUE(SameDesign(h.plug->BankL(), Designed(0, defaults, 44100.0)));
 }
 
 // A new sample rate redesigns both banks from the parameter copies without clearing a single filter
@@ -228,7 +228,7 @@ TEST(EngineReset, NewSampleRateRedesignsWithoutClearing)
   ASSERT_TRUE(h.plug->mXOverSmoother[1].mChanged);
   ASSERT_NE(h.plug->mXOverSmoother[1].mValue, 1500.0);
 
-  const ICrossoverBank stateL = h.plug->mBankL, stateR = h.plug->mBankR;
+  const ICrossoverBank stateL = h.plug->BankL(), stateR = h.plug->BankR();
   double gainStates[5];
   for (int b = 0; b < 5; ++b)
     gainStates[b] = h.plug->mBandGainSmoother[b].mState;
@@ -237,11 +237,11 @@ TEST(EngineReset, NewSampleRateRedesignsWithoutClearing)
   h.Processor().OnReset();
 
   EXPECT_EQ(h.plug->mSampleRateCache, 96000.0);
-  EXPECT_TRUE(SameState(h.plug->mBankL, stateL));
-  EXPECT_TRUE(SameState(h.plug->mBankR, stateR));
+  EXPECT_TRUE(SameState(h.plug->BankL(), stateL));
+  EXPECT_TRUE(SameState(h.plug->BankR(), stateR));
   const double copies[4] = {200.0, 1500.0, 2500.0, 8000.0};
-  EXPECT_TRUE(SameDesign(h.plug->mBankL, Designed(0, copies, 96000.0)));
-  EXPECT_TRUE(SameDesign(h.plug->mBankR, Designed(0, copies, 96000.0)));
+  EXPECT_TRUE(SameDesign(h.plug->BankL(), Designed(0, copies, 96000.0)));
+  EXPECT_TRUE(SameDesign(h.plug->BankR(), Designed(0, copies, 96000.0)));
   for (int b = 0; b < 5; ++b)
   {
     EXPECT_EQ(h.plug->mBandGainSmoother[b].mState, gainStates[b]);
@@ -299,14 +299,14 @@ TEST(EngineReset, BlockSizeChangeAloneRedesignsAndReloads)
     h.Run();
   ASSERT_EQ(h.plug->mXOverSmoother[2].mState, 1u);
   h.plug->SetLatency(32);
-  const ICrossoverBank stateL = h.plug->mBankL;
+  const ICrossoverBank stateL = h.plug->BankL();
   h.Processor().SetBlockSize(256);
   h.Processor().OnReset();
   EXPECT_EQ(h.plug->mBlockSizeCache, 256);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(h.plug->mXOverSmoother[i].mState, 0u);
   EXPECT_EQ(h.Processor().ReportedLatency(), 0);
-  EXPECT_TRUE(SameState(h.plug->mBankL, stateL));
+  EXPECT_TRUE(SameState(h.plug->BankL(), stateL));
   // The next step snaps, reports a change and designs once more.
   h.SetFrames(1);
   h.Run();
@@ -323,15 +323,15 @@ TEST(EngineReset, SameRateAndBlockSizeDoNothing)
   h.Run();
   h.plug->SetLatency(16);
   const int reports = h.plug->NLatencyNotifications();
-  const ICrossoverBank l = h.plug->mBankL, r = h.plug->mBankR;
+  const ICrossoverBank l = h.plug->BankL(), r = h.plug->BankR();
   ISnapSmoother xs[4];
   for (int i = 0; i < 4; ++i)
     xs[i] = h.plug->mXOverSmoother[i];
   const double coef = h.plug->mBandGainSmoother[0].mCoef;
   for (int n = 0; n < 3; ++n)
     h.Processor().OnReset();
-  EXPECT_TRUE(SameDesign(h.plug->mBankL, l) && SameState(h.plug->mBankL, l));
-  EXPECT_TRUE(SameDesign(h.plug->mBankR, r) && SameState(h.plug->mBankR, r));
+  EXPECT_TRUE(SameDesign(h.plug->BankL(), l) && SameState(h.plug->BankL(), l));
+  EXPECT_TRUE(SameDesign(h.plug->BankR(), r) && SameState(h.plug->BankR(), r));
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(SameSnap(h.plug->mXOverSmoother[i], xs[i])) << "smoother " << i;
   EXPECT_EQ(h.plug->mBandGainSmoother[0].mCoef, coef);

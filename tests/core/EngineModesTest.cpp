@@ -253,8 +253,8 @@ TEST(EngineModes, InvalidModeIsSilentAndRunsNoBank)
     const double allOpen = h.plug->mAllBandsOpenSmoother.mState;
     double bandOut[5];
     for (int b = 0; b < 5; ++b)
-      bandOut[b] = h.plug->mBankL.mBandOut[b];
-    const double x1 = h.plug->mBankR.mSplit[0].mLowPass.mSections[0].mX1;
+      bandOut[b] = h.plug->BankL().mBandOut[b];
+    const double x1 = h.plug->BankR().mSplit[0].mLowPass.mSections[0].mX1;
     h.NoiseIn(2);
     h.out.Fill(7.0);
     RunBlocks(h, 3);
@@ -262,8 +262,8 @@ TEST(EngineModes, InvalidModeIsSilentAndRunsNoBank)
       for (int i = 0; i < h.nFrames; ++i)
         ASSERT_EQ(h.out.data[k][i], 0.0) << "output " << k;
     for (int b = 0; b < 5; ++b)
-      EXPECT_EQ(h.plug->mBankL.mBandOut[b], bandOut[b]);
-    EXPECT_EQ(h.plug->mBankR.mSplit[0].mLowPass.mSections[0].mX1, x1);
+      EXPECT_EQ(h.plug->BankL().mBandOut[b], bandOut[b]);
+    EXPECT_EQ(h.plug->BankR().mSplit[0].mLowPass.mSections[0].mX1, x1);
     EXPECT_EQ(h.plug->mDimRamp.mCounter, ramp.mCounter);
     EXPECT_EQ(h.plug->mDimRamp.mValue, ramp.mValue);
     EXPECT_EQ(h.plug->mAllBandsOpenSmoother.mState, allOpen);

@@ -193,7 +193,7 @@ TEST(EngineRobustness, HugeInputLeavesNoNonFiniteOutputBeyondItsBlock)
           ASSERT_TRUE(Scan(h, 2).finite) << "block " << block;
         }
       }
-      EXPECT_TRUE(h.plug->mBankL.HasFiniteState());
-      EXPECT_TRUE(h.plug->mBankR.HasFiniteState());
+      EXPECT_TRUE(h.plug->BankL().HasFiniteState());
+      EXPECT_TRUE(h.plug->BankR().HasFiniteState());
     }
 }

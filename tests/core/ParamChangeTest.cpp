@@ -271,7 +271,7 @@ TEST(ParamChange, CrossoverEqualToItsCopyIsLeftAloneEvenOutOfOrder)
   EXPECT_EQ(Param(plug, kXOver2Freq), 700.0);
   EXPECT_EQ(Param(plug, kXOver1Freq), 900.0);
   EXPECT_TRUE(host.Params().empty());
-  EXPECT_TRUE(BankIsDesignedFor(plug.mBankL, kSlope24dBOct, 200, 700, 2500, 8000, plug.mSampleRateCache))
+  EXPECT_TRUE(BankIsDesignedFor(plug.BankL(), kSlope24dBOct, 200, 700, 2500, 8000, plug.mSampleRateCache))
       << "no redesign";
 }
 
@@ -287,7 +287,7 @@ TEST(ParamChange, ProToolsRedesignsBothBanksAtOnceOtherHostsLeaveItToTheGlide)
     HostSets(plug, kXOver2Freq, 1000.0);
     EXPECT_EQ(plug.mXOverFreq[1], 1000.0);
     const double fs = plug.mSampleRateCache;
-    for (const ICrossoverBank* bank : {&plug.mBankL, &plug.mBankR})
+    for (const ICrossoverBank* bank : {&plug.BankL(), &plug.BankR()})
     {
       EXPECT_EQ(BankIsDesignedFor(*bank, kSlope24dBOct, 200, 1000, 2500, 8000, fs), proTools);
       EXPECT_EQ(BankIsDesignedFor(*bank, kSlope24dBOct, 200, 700, 2500, 8000, fs), !proTools);
@@ -302,13 +302,13 @@ TEST(ParamChange, FilterSlopeRedesignsBothBanksEvenWhenUnchanged)
   // The copy moves on without a redesign (the glide has not run yet).
   HostSets(plug, kXOver3Freq, 3000.0);
   const double fs = plug.mSampleRateCache;
-  ASSERT_TRUE(BankIsDesignedFor(plug.mBankL, kSlope24dBOct, 200, 700, 2500, 8000, fs));
+  ASSERT_TRUE(BankIsDesignedFor(plug.BankL(), kSlope24dBOct, 200, 700, 2500, 8000, fs));
   HostSets(plug, kFilterSlope, 0.0); // the slope it already has
-  for (const ICrossoverBank* bank : {&plug.mBankL, &plug.mBankR})
+  for (const ICrossoverBank* bank : {&plug.BankL(), &plug.BankR()})
     EXPECT_TRUE(BankIsDesignedFor(*bank, kSlope24dBOct, 200, 700, 3000, 8000, fs));
   HostSets(plug, kFilterSlope, 1.0);
   EXPECT_EQ(plug.mFilterSlope, kSlope48dBOct);
-  for (const ICrossoverBank* bank : {&plug.mBankL, &plug.mBankR})
+  for (const ICrossoverBank* bank : {&plug.BankL(), &plug.BankR()})
     EXPECT_TRUE(BankIsDesignedFor(*bank, kSlope48dBOct, 200, 700, 3000, 8000, fs));
 }
 

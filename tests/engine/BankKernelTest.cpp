@@ -392,17 +392,19 @@ TEST(BankKernel, LanesHoldEveryRunningFilterOnce)
   }
 }
 
-// After a block only the kernels ran, the engine asks KernelLanesFinite instead of the whole banks:
-// it answers for each bank as HasFiniteState does wherever the kernels run (sections 0..3 of the
-// lane filters), and looks nowhere else.
+// After blocks only the kernels ran, the engine asks KernelLanesFinite of the lanes instead of the
+// whole banks: it answers for each bank as HasFiniteState does wherever the kernels run (sections
+// 0..3 of the lane filters), and looks nowhere else.
 TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
 {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::mt19937_64 rng(12);
   const IBankPair warm = WarmBanks(1, kFreqs, rng);
+  auto state = std::make_unique<IKernelState>();
   bool finiteL = false, finiteR = false;
-  KernelLanesFinite(*warm.l, *warm.r, finiteL, finiteR);
+  LoadKernelState(*warm.l, *warm.r, *state);
+  KernelLanesFinite(*state, finiteL, finiteR);
   EXPECT_TRUE(finiteL);
   EXPECT_TRUE(finiteR);
 
@@ -428,7 +430,8 @@ TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
     IBiquad& s = f.mSections[c.section];
     double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
     *values[c.value] = c.v;
-    KernelLanesFinite(*b.l, *b.r, finiteL, finiteR);
+    LoadKernelState(*b.l, *b.r, *state);
+    KernelLanesFinite(*state, finiteL, finiteR);
     if (c.seen)
     {
       EXPECT_EQ(finiteL, b.l->HasFiniteState());
@@ -441,4 +444,89 @@ TEST(BankKernel, LaneStateIsFiniteWhereTheBanksSaySo)
     }
     EXPECT_EQ(finiteL && finiteR, std::isfinite(c.v) || !c.seen);
   }
+}
+
+// After a run the engine asks KernelRunLanesFinite, which reads each section's last output only: a
+// run that starts from state that is not finite anywhere in a lane section it runs, or that
+// overflows on the way, gets the same answer as the whole lane state gives (and a finite run a
+// finite one).
+TEST(BankKernel, LastOutputsTellTheLaneStateFiniteAfterARun)
+{
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct ICase
+  {
+    int lane;
+    int section;
+    int value; // 0 x1, 1 x2, 2 y1, 3 y2; -1: nothing changed
+    double v;
+    double input; // every input sample of the run
+    int frames;
+  };
+  const ICase cases[] = {
+      {0, 0, -1, 0.0, 0.5, 9},
+      {0, 0, 1, nan, 0.5, 9},
+      {3, 3, 3, -inf, 0.5, 9},
+      {7, 1, 1, inf, 0.5, 9},
+      {12, 2, 0, nan, 0.5, 9},
+      {24, 0, 3, nan, 0.5, 9},
+      {31, 3, 1, -inf, 0.5, 9},
+      {17, 2, 3, 1e308, 0.5, 9},
+      {9, 1, 0, inf, 0.0, 9},
+      {20, 3, 2, nan, 0.0, 9},
+      {5, 0, -1, 0.0, 1e308, 9},
+      {28, 1, -1, 0.0, -1e308, 9},
+      {14, 0, 1, 1e308, 0.5, 9},
+      {22, 3, 3, -1e308, 1e300, 9},
+      // One frame: a value that is not finite has reached only the last output of its section.
+      {0, 0, 1, nan, 0.5, 1},
+      {10, 1, 3, inf, 0.5, 1},
+      {27, 0, 0, -inf, 0.5, 1},
+      {18, 3, 1, nan, 0.5, 1},
+      {6, 2, 2, inf, 0.5, 1},
+      {30, 0, -1, 0.0, 0.5, 1},
+  };
+  for (EEngineIsa isa : VectorIsas())
+    for (int slope : {0, 1})
+      for (const ICase& c : cases)
+      {
+        SCOPED_TRACE(testing::Message() << EngineIsaName(isa) << " slope " << slope << " lane " << c.lane
+                                        << " section " << c.section << " value " << c.value << " = " << c.v
+                                        << ", input " << c.input << ", " << c.frames << " frames");
+        // Only the sections a run takes part in: slope index 0 runs sections 0 and 1.
+        if (slope == 0 && c.section > 1)
+          continue;
+        std::mt19937_64 rng(77);
+        IBankPair b = WarmBanks(slope, kFreqs, rng);
+        if (c.value >= 0)
+        {
+          IBiquad& s = KernelLaneFilter(*b.l, *b.r, c.lane).mSections[c.section];
+          double* const values[4] = {&s.mX1, &s.mX2, &s.mY1, &s.mY2};
+          *values[c.value] = c.v;
+        }
+        auto state = std::make_unique<IKernelState>();
+        auto coeffs = std::make_unique<IKernelCoeffs>();
+        LoadKernelState(*b.l, *b.r, *state);
+        LoadKernelCoeffs(*b.l, *b.r, *coeffs);
+        const int n = c.frames;
+        std::vector<std::array<double, 4>> in(static_cast<size_t>(n), {c.input, c.input, c.input, c.input});
+        std::vector<std::array<double, kKernelBandValues>> out(static_cast<size_t>(n));
+        IKernelJob job;
+        job.nFrames = n;
+        job.nSections = KernelSectionsForSlope(slope);
+        job.state = state.get();
+        job.coeffs = coeffs.get();
+        job.in = reinterpret_cast<const double(*)[4]>(in.data());
+        job.out = reinterpret_cast<double(*)[kKernelBandValues]>(out.data());
+        EngineKernels(isa)->run(job);
+        bool wholeL, wholeR, lastL, lastR;
+        KernelLanesFinite(*state, wholeL, wholeR);
+        KernelRunLanesFinite(*state, lastL, lastR);
+        EXPECT_EQ(lastL, wholeL);
+        EXPECT_EQ(lastR, wholeR);
+        if (c.value >= 0 && !std::isfinite(c.v))
+        {
+          EXPECT_FALSE(wholeL && wholeR);
+        }
+      }
 }

@@ -260,7 +260,7 @@ TEST(EngineBlockPath, MatchesTheReferenceBitForBitInLongRandomRuns)
     info.nInputsConnected = layout.nIn;
     info.nOutputsConnected = layout.nOut;
     info.sideChainOffset = layout.offset;
-    info.proTools = proTools;
+    info.crossoversJump = proTools;
     // Now and then in place: the outputs are the inputs' buffers.
     const bool inPlace = rng() % 8 == 0;
     for (IEngineRig* r : all)
@@ -574,7 +574,7 @@ TEST(EngineBlockPath, BanksTheKernelsCannotRunGoThroughTheReference)
     std::mt19937_64 rng(5);
     for (IEngineRig* r : {&fast, &ref})
     {
-      r->engine->mBankR.mSplit[1].mHighPass.mSections[1].mType = kBiquadLowPass2x;
+      r->engine->ChangeBankR().mSplit[1].mHighPass.mSections[1].mType = kBiquadLowPass2x;
       r->Frames(256);
     }
     FillInput(fast.in, 256, rng);
@@ -588,5 +588,139 @@ TEST(EngineBlockPath, BanksTheKernelsCannotRunGoThroughTheReference)
         ASSERT_EQ(BitsOf(fast.out[static_cast<size_t>(c)][static_cast<size_t>(i)]),
                   BitsOf(ref.out[static_cast<size_t>(c)][static_cast<size_t>(i)]));
     EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
+  }
+}
+
+// Short blocks (1 to 64 frames) one after the other, with the lanes carried from block to block,
+// and between them everything that reads or changes the banks from outside: resets, set-ups,
+// redesigns, an instruction-set switch (the per-sample reference among them), a read of the whole
+// state, a change made to a bank in place, a new dim target. Every output and, after every read,
+// the whole state must be the reference's bits.
+TEST(EngineBlockPath, LanesCarriedAcrossShortBlocksMatchTheReferenceThroughEveryOutsideStep)
+{
+  const std::vector<EEngineIsa> isas = VectorIsas();
+  if (isas.empty())
+    GTEST_SKIP() << "no instruction set with a block path on this machine";
+  std::vector<EEngineIsa> switchTo = isas;
+  switchTo.push_back(kEnginePlain);
+
+  for (EEngineIsa isa : isas)
+  {
+    SCOPED_TRACE(EngineIsaName(isa));
+    std::mt19937_64 rng(4242 + static_cast<int>(isa));
+    IParamDice dice{rng};
+    IEngineRig fast(isa), ref(kEnginePlain);
+    IEngineFrameParams cur;
+    std::vector<IEngineFrameParams> script;
+    std::vector<std::vector<double>> input(4);
+    int outsideSteps = 0;
+    for (int block = 0; block < 6000; ++block)
+    {
+      SCOPED_TRACE(testing::Message() << "block " << block);
+      const int step = static_cast<int>(rng() % 48);
+      switch (step)
+      {
+      case 0:
+      {
+        // A reset at a new rate: new designs, the banks keep their state.
+        const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0};
+        const double rate = rates[rng() % 4];
+        for (IEngineRig* r : {&fast, &ref})
+        {
+          r->engine->mSampleRateCache = rate;
+          r->engine->RetuneEngine();
+        }
+        break;
+      }
+      case 1:
+        // The handler's redesign with the copies as the script left them (a slope change).
+        for (IEngineRig* r : {&fast, &ref})
+        {
+          StoreCopies(*r->engine, cur);
+          r->engine->RedesignEngineBanks();
+        }
+        break;
+      case 2:
+      case 3:
+        EXPECT_TRUE(fast.engine->SelectEngineIsa(switchTo[rng() % switchTo.size()]));
+        break;
+      case 4:
+      case 5:
+      {
+        // A state read: the banks brought up to date, the lanes go on.
+        const std::string diff = EngineStateDifference(*fast.engine, *ref.engine);
+        ASSERT_EQ(diff, "");
+        break;
+      }
+      case 6:
+      {
+        // A bank changed in place, on both engines alike; now and then to a value that is not
+        // finite, also in a section the slope in use does not run.
+        const int which = static_cast<int>(rng() % 64);
+        const double odd[3] = {std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+        const double v =
+            rng() % 4 == 0 ? odd[rng() % 3] : std::uniform_real_distribution<double>(-0.5, 0.5)(rng);
+        for (IEngineRig* r : {&fast, &ref})
+        {
+          ICrossoverBank& bank = which % 2 ? r->engine->ChangeBankR() : r->engine->ChangeBankL();
+          IBiquad& section = bank.mSplit[(which / 2) % 4].mLowPass.mSections[(which / 8) % 4];
+          double* const values[4] = {&section.mX1, &section.mX2, &section.mY1, &section.mY2};
+          *values[(which / 32 + which) % 4] = v;
+        }
+        break;
+      }
+      case 7:
+      {
+        const double target = DimTargetOf(rng);
+        for (IEngineRig* r : {&fast, &ref})
+          r->engine->mDimRamp.SetTarget(target);
+        break;
+      }
+      case 8:
+        if (rng() % 8 == 0)
+          for (IEngineRig* r : {&fast, &ref})
+            r->engine->SetUpEngine();
+        break;
+      default:
+        --outsideSteps;
+        break;
+      }
+      ++outsideSteps;
+
+      const int n = 1 + static_cast<int>(rng() % 64);
+      for (auto& ch : input)
+        ch.resize(static_cast<size_t>(n));
+      FillInput(input, n, rng);
+      script.resize(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i)
+      {
+        if (rng() % 40 == 0)
+          dice.Change(cur);
+        // The slope the kernels run, mostly; index 2 now and then hands a block to the reference.
+        if (cur.mFilterSlope != 0 && cur.mFilterSlope != 1 && rng() % 4 != 0)
+          cur.mFilterSlope = 1;
+        script[static_cast<size_t>(i)] = cur;
+      }
+      IEngineBlockInfo info;
+      for (IEngineRig* r : {&fast, &ref})
+      {
+        r->Frames(n);
+        for (int c = 0; c < 4; ++c)
+          r->in[static_cast<size_t>(c)] = input[static_cast<size_t>(c)];
+        r->engine->mScript = script.data();
+        r->Run(n, info);
+        r->engine->mScript = nullptr;
+      }
+      for (int c = 0; c < kMaxEngineOutputs + 2; ++c)
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(BitsOf(fast.out[static_cast<size_t>(c)][static_cast<size_t>(i)]),
+                    BitsOf(ref.out[static_cast<size_t>(c)][static_cast<size_t>(i)]))
+              << "output " << c << " frame " << i << " of " << n << ", after outside step " << step;
+    }
+    EXPECT_EQ(EngineStateDifference(*fast.engine, *ref.engine), "");
+    EXPECT_GT(outsideSteps, 500);
+    EXPECT_GT(fast.engine->mBlockPathFrames, 50000u);
   }
 }

@@ -98,12 +98,13 @@ inline void CompareBanks(IStateDiff& d, const std::string& name, const ICrossove
     d.Double(name + " band output " + std::to_string(band), a.mBandOut[band], b.mBandOut[band]);
 }
 
-// Every state value of two engines, bit for bit: banks, smoothers, glides, ramp.
-inline std::string EngineStateDifference(const IEngine& a, const IEngine& b)
+// Every state value of two engines, bit for bit: banks (as the engines computed them, brought up
+// to date with the block path's lanes), smoothers, glides, ramp.
+inline std::string EngineStateDifference(IEngine& a, IEngine& b)
 {
   IStateDiff d;
-  CompareBanks(d, "bank L", a.mBankL, b.mBankL);
-  CompareBanks(d, "bank R", a.mBankR, b.mBankR);
+  CompareBanks(d, "bank L", a.BankL(), b.BankL());
+  CompareBanks(d, "bank R", a.BankR(), b.BankR());
   auto onePole = [&d](const std::string& n, const IOnePoleSmoother& x, const IOnePoleSmoother& y)
   {
     d.Double(n + " state", x.mState, y.mState);

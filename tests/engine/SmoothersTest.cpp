@@ -346,3 +346,100 @@ TEST(LinearRamp, TargetThatIsNotANumberAlwaysRestarts)
   r.SetTarget(kNaN);
   EXPECT_EQ(r.mCounter, 0);
 }
+
+// RestsAt says exactly when a step would leave the smoother as it is, so that a caller may pass the
+// step over: checked against the step itself, on states at, near and away from the target, signed
+// zeros, values that are not numbers and coefficients that are not finite. A state that is not a
+// number never rests: its step runs, whatever it gives.
+TEST(OnePoleSmoother, RestsAtExactlyWhenAStepKeepsTheState)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case
+  {
+    double state, target, coef;
+  };
+  const Case kCases[] = {
+      {1.0, 1.0, 0.99},   {0.0, 0.0, 0.99},  {-0.0, -0.0, 0.99},
+      {0.0, -0.0, 0.99},  {-0.0, 0.0, 0.99}, {std::nextafter(1.0, 0.0), 1.0, 0.99},
+      {0.5, 1.0, 0.99},   {1.0, 1.0, kNaN},  {1.0, 1.0, inf},
+      {kNaN, kNaN, 0.99}, {kNaN, 1.0, 0.99}, {1.0, kNaN, 0.99},
+      {1.0, 1.0, 0.0},    {1.0, 1.0, -0.5},  {4.9e-324, 0.0, 0.99},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(testing::Message() << "state " << c.state << " target " << c.target << " coef " << c.coef);
+    IOnePoleSmoother s;
+    s.mState = c.state;
+    s.mCoef = c.coef;
+    const bool rests = s.RestsAt(c.target);
+    s.Process(c.target);
+    uint64_t before, after;
+    std::memcpy(&before, &c.state, sizeof before);
+    std::memcpy(&after, &s.mState, sizeof after);
+    EXPECT_EQ(rests, before == after && !std::isnan(c.state));
+  }
+}
+
+TEST(SnapSmoother, RestsAtExactlyWhenAStepKeepsEveryField)
+{
+  struct Case
+  {
+    double value, target, threshold;
+    bool changed;
+    uint32_t state;
+  };
+  const Case kCases[] = {
+      {700.0, 700.0, 1.0, false, 1},  {700.0, 700.0, 1.0, true, 1}, {700.0, 700.0, 1.0, false, 0},
+      {700.5, 700.0, 1.0, false, 1},  {0.0, -0.0, 1.0, false, 1},   {700.0, 700.0, -1.0, false, 1},
+      {700.0, 700.0, kNaN, false, 1}, {kNaN, kNaN, 1.0, false, 1},  {900.0, 700.0, 1.0, false, 1},
+      {700.0, 700.0, 0.0, false, 1},  {-0.0, -0.0, 1.0, false, 1},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(testing::Message() << "value " << c.value << " target " << c.target << " threshold "
+                                    << c.threshold << " changed " << c.changed << " state " << c.state);
+    ISnapSmoother s;
+    s.Init(c.value, c.threshold, 0.02, 48000.0);
+    s.mChanged = c.changed;
+    s.mState = c.state;
+    const ISnapSmoother before = s;
+    const bool rests = s.RestsAt(c.target);
+    s.Process(c.target);
+    const bool kept = std::memcmp(&before.mValue, &s.mValue, sizeof s.mValue) == 0 &&
+                      before.mChanged == s.mChanged && before.mState == s.mState;
+    EXPECT_EQ(rests, kept && !std::isnan(c.value));
+  }
+}
+
+TEST(LinearRamp, RestsExactlyWhenAStepKeepsEveryField)
+{
+  struct Case
+  {
+    int32_t length, counter;
+    double value, end, start;
+  };
+  const Case kCases[] = {
+      {4, 4, 0.0, 0.0, 1.0},  {4, 3, 0.25, 0.0, 1.0}, {4, 4, 0.1, 0.0, 1.0},
+      {4, 4, -0.0, 0.0, 1.0}, {4, 5, 0.0, 0.0, 1.0},  {4, 4, kNaN, kNaN, 1.0},
+      {0, 0, 1.0, 1.0, 1.0},  {4, 0, 1.0, 1.0, 1.0},  {44100, 44100, 0.5, 0.5, 1.0},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " counter " << c.counter << " value "
+                                    << c.value << " end " << c.end);
+    ILinearRamp r;
+    r.Init(48000.0);
+    r.mLength = c.length;
+    r.mStep = c.length > 0 ? 1.0 / c.length : 0.0;
+    r.mCounter = c.counter;
+    r.mValue = c.value;
+    r.mEnd = c.end;
+    r.mStart = c.start;
+    const ILinearRamp before = r;
+    const bool rests = r.Rests();
+    r.Process();
+    const bool kept =
+        std::memcmp(&before.mValue, &r.mValue, sizeof r.mValue) == 0 && before.mCounter == r.mCounter;
+    EXPECT_EQ(rests, kept);
+  }
+}

@@ -268,6 +268,35 @@ TEST_F(CommandWords, AutomationAtZeroSecondsIsASetAndANegativeTimeIsBadUse)
   }
 }
 
+TEST_F(CommandWords, AutomationAtZeroSecondsHoldsBeforeTheFirstBlockAsASetDoes)
+{
+  // The samples of a change before the first block and of one on its first frame are alike; what
+  // the plug-in held before the first block is not: at 16 kHz the default XOver4 Freq. (8000 Hz)
+  // works as 7984 Hz, 5000 Hz as itself.
+  WriteNoise("in16.wav", 1, 1600, 16000.0);
+  const std::string limited = "talvo: at 16000 Hz, XOver4 Freq. 8000 Hz works as 7984 Hz\n";
+  struct Case
+  {
+    std::string options;
+    bool saysLimited;
+  };
+  const Case kCases[] = {
+      {"--set 'XOver4 Freq.=5000'", false},
+      {"--automate '0:XOver4 Freq.=5000'", false},
+      {"--automate '0.0:XOver4 Freq.=5000'", false},
+      {"--automate '0.001:XOver4 Freq.=5000'", true},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.options);
+    const Said said = Say(Process("in16.wav", "out.wav") + c.options);
+    ASSERT_EQ(said.status, 0) << said.errors;
+    EXPECT_EQ(said.errors.find(limited) != std::string::npos, c.saysLimited) << said.errors;
+    EXPECT_EQ(Count(said.errors, "works as"), c.saysLimited ? 1u : 0u) << said.errors;
+    std::remove(Path("out.wav").c_str());
+  }
+}
+
 TEST_F(CommandWords, AutomationAtOrAfterTheInputsEndIsNamedInAWarning)
 {
   // 1000 frames at 8 kHz end at 0.125 s: a change at 0.125 s would land on frame 1000, which the

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include <fstream>
+#include <unistd.h>
 
 #ifndef TALVO_BUNDLE
 #error "the editor command tests need the path of the bundle"
@@ -331,6 +332,41 @@ TEST_F(EditorCommand, BadUseOfTheOptions)
     const CommandResult r = Run(c);
     EXPECT_EQ(r.status, 2) << r.errors;
     EXPECT_FALSE(Exists("o.png"));
+  }
+}
+
+TEST_F(EditorCommand, AFileToWriteThatIsAFolderOrAPipeIsBadUseAndStaysAsItWas)
+{
+  // The new file would be renamed over the pipe, which a reader may be waiting on.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(Path("fifo").c_str(), Path("to-fifo").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  const std::string png = "editor --png '" + Path("o.png") + "'";
+  struct Case
+  {
+    std::string args;
+    const char* said;
+  };
+  const Case kCases[] = {
+      {"editor --png '" + Path("fifo") + "'", "is not a regular file"},
+      {"editor --png '" + Path("to-fifo") + "'", "is not a regular file"},
+      {png + " --state-out '" + Path("fifo") + "'", "is not a regular file"},
+      {png + " --state-out '" + Path("to-fifo") + "'", "is not a regular file"},
+      {"editor --png '" + Path("folder") + "'", "is a folder"},
+      {png + " --state-out '" + Path("folder") + "'", "is a folder"},
+  };
+  for (const Case& c : kCases)
+  {
+    SCOPED_TRACE(c.args);
+    const CommandResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << r.errors;
+    EXPECT_NE(r.errors.find(c.said), std::string::npos) << r.errors;
+    EXPECT_FALSE(Exists("o.png"));
+    struct stat info;
+    ASSERT_EQ(lstat(Path("fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(lstat(Path("to-fifo").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
   }
 }
 

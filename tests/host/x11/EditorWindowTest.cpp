@@ -64,6 +64,19 @@ IRECT ItemBounds(const std::vector<const char*>& path)
   return r;
 }
 
+// The colour LF solo's switch shows at (x, y) once a click has switched it on with the pointer
+// still over it, as the plug-in's own editor draws it (0xRRGGBB). Waiting for this colour in the
+// window waits for the click to have been taken, whatever else the window draws meanwhile.
+uint32_t LookAfterClick(float x, float y)
+{
+  PlugEditorRig rig;
+  rig.ui->OnMouseOver(x, y, IMouseMod());
+  rig.ui->OnMouseDown(x, y, IMouseMod(true, false));
+  rig.ui->OnMouseUp(x, y, IMouseMod(true, false));
+  rig.ui->Draw();
+  return rig.ui->GetPixel(static_cast<int>(x), static_cast<int>(y)) & 0xFFFFFF;
+}
+
 // The person at the display: a connection of their own, the pointer, the keyboard, their eyes.
 struct Person
 {
@@ -300,9 +313,9 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   person.Key(XK_q);
 
   // A click on the LF solo switch: its face lights up.
-  const uint32_t soloOff = person.Pixel(win, 88, 272);
+  const uint32_t soloOn = LookAfterClick(88, 272);
   person.Click(win, 88, 272);
-  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) != soloOff; })) << "LF solo drawn on";
+  ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) == soloOn; })) << "LF solo drawn on";
 
   // The fixed scale from the menu: the window follows the view's new size.
   person.Click(win, 47, 108);
@@ -485,9 +498,9 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
     ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
     // A setting made in the window: LF solo, drawn on once the editor has taken it.
     ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
-    const uint32_t soloOff = person.Pixel(win, 88, 272);
+    const uint32_t soloOn = LookAfterClick(88, 272);
     person.Click(win, 88, 272);
-    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) != soloOff; }));
+    ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 88, 272) == soloOn; })) << "LF solo drawn on";
 
     ASSERT_TRUE(talvo.Signal(signal));
     const talvo_test::ChildEnd end = talvo.Wait();
