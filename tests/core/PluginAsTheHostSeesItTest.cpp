@@ -124,13 +124,14 @@ TEST_F(PluginAsTheHostSeesIt, NoViewClassWhenTheSettingsSwitchTheEditorOff)
   AUTestClient noEditor(&TALVO_Factory);
   ASSERT_EQ(noEditor.Open(), kTalvoNoErr);
   uint32_t size = 0;
-  EXPECT_EQ(
-      noEditor.getPropertyInfo(noEditor.Self(), kTalvoProperty_ViewClassName, kTalvoScope_Global, 0, &size, nullptr),
-      kTalvoErr_InvalidProperty);
+  EXPECT_EQ(noEditor.getPropertyInfo(noEditor.Self(), kTalvoProperty_ViewClassName, kTalvoScope_Global, 0,
+                                     &size, nullptr),
+            kTalvoErr_InvalidProperty);
   char name[64];
   size = sizeof(name);
-  EXPECT_EQ(noEditor.getProperty(noEditor.Self(), kTalvoProperty_ViewClassName, kTalvoScope_Global, 0, name, &size),
-            kTalvoErr_InvalidProperty);
+  EXPECT_EQ(
+      noEditor.getProperty(noEditor.Self(), kTalvoProperty_ViewClassName, kTalvoScope_Global, 0, name, &size),
+      kTalvoErr_InvalidProperty);
 }
 
 TEST_F(PluginAsTheHostSeesIt, AStateThePluginCannotApplyIsRefusedAndChangesNothing)

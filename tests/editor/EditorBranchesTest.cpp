@@ -1,4 +1,4 @@
-#include "tests/editor/EditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,8 @@ PE Event(PE::Type type, int x, int y, unsigned state, unsigned long timeMs)
 
 TEST(EditorBranches, AShiftClickNeedsTheMakersSwitchOnTheTag)
 {
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
-  InstallTestEditor(plug, res, 1.0f);
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
   // A layout whose LF mute tag sits on a plain control.
   plug.SetLayoutFunc(
       [&plug](IGraphics* ui)
@@ -43,7 +41,7 @@ TEST(EditorBranches, AShiftClickNeedsTheMakersSwitchOnTheTag)
           ui->AttachControl(new IControl(IRECT(), p));
         plug.mControlsBuilt = true;
       });
-  IGraphics* ui = plug.OpenEditor();
+  IGraphics* ui = rig.Open();
   ASSERT_NE(ui, nullptr);
   plug.SendParameterValueFromUI(kHFSolo, 1.0, true);
   plug.SendParameterValueFromUI(kLFMute, 1.0, true);
@@ -53,7 +51,7 @@ TEST(EditorBranches, AShiftClickNeedsTheMakersSwitchOnTheTag)
 
 TEST(EditorBranches, TooltipsFollowToggleTooltipsAlsoAfterReopening)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   double now = 0.0;
   auto rest = [&](IGraphics* ui)
   {
@@ -84,7 +82,7 @@ TEST(EditorBranches, TooltipsFollowToggleTooltipsAlsoAfterReopening)
 
 TEST(EditorBranches, DisabledControlsDrawAtAQuarterAndTakeNoInput)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.ui->Draw();
   const IRECT route = SwitchRect(kCHRoute1);
   const int px = static_cast<int>(route.MW()), py = static_cast<int>(route.MH());
@@ -104,7 +102,7 @@ TEST(EditorBranches, DisabledControlsDrawAtAQuarterAndTakeNoInput)
 
 TEST(EditorBranches, PushedValuesPassOverTheControlHoldingTheMouse)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   const IRECT r = SwitchRect(kLFMute);
   rig.ui->OnMouseDown(r.MW(), r.MH(), IMouseMod(true, false)); // switches it on and holds it
   EXPECT_EQ(rig.Shown(kLFMute), 1.0);
@@ -119,7 +117,7 @@ TEST(EditorBranches, PushedValuesPassOverTheControlHoldingTheMouse)
 
 TEST(EditorBranches, TheCorrectedCrossoverShowsOnEveryControlOfItsParameter)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   // Typed into the first box's text entry (right-click prompt): 150 becomes 201.
   IControl* box = rig.Control(kXOver2Freq, 0);
   rig.ui->OnMouseDown(box->GetRECT().MW(), box->GetRECT().MH(), IMouseMod(false, true));
@@ -143,10 +141,8 @@ TEST(EditorBranches, TheCorrectedCrossoverShowsOnEveryControlOfItsParameter)
 
 TEST(EditorBranches, OpenAndCloseBuildANewContextEachTime)
 {
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
-  InstallTestEditor(plug, res, 1.0f);
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
   std::vector<std::string> steps;
   std::vector<IGraphics*> made;
   plug.SetMakeGraphicsFunc(
@@ -155,7 +151,7 @@ TEST(EditorBranches, OpenAndCloseBuildANewContextEachTime)
         steps.push_back("make");
         auto* ui = new IGraphicsLinux(plug, kEditorWidth, kEditorHeight, 60,
                                       static_cast<float>(plug.mGUIScale.load()));
-        ui->SetResourcePath(res.Folder().c_str());
+        ui->SetResourcePath(rig.res.Folder().c_str());
         made.push_back(ui);
         return ui;
       });
@@ -187,7 +183,7 @@ TEST(EditorBranches, OpenAndCloseBuildANewContextEachTime)
 
 TEST(EditorBranches, AHostThreadChangeReachesTheControlsAtTheNextTickOfARealTimer)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   // The timer runs at its real period; the host's change is made on its own thread between two
   // ticks, and the test goes on once that thread has finished (the event), not after a time.
   auto next = std::chrono::steady_clock::now();
@@ -211,7 +207,7 @@ TEST(EditorBranches, AHostThreadChangeReachesTheControlsAtTheNextTickOfARealTime
 
 TEST(EditorBranches, TheRescaleCommandReadsTheScaleAfterACornerDrag)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.host.Clear();
   const unsigned b1 = IGraphicsLinux::kButton1Mask;
   // Press in the corner handle, drag outward by a quarter, release (window pixels).

@@ -1,4 +1,4 @@
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace iplug;
 
 TEST(EditorCreation, TheConstructorInstallsBothFunctions)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   iplug::IGraphics* ui = plug.OpenEditor();
   ASSERT_NE(ui, nullptr);
   ASSERT_EQ(plug.mMade.size(), 1u);
@@ -28,7 +28,7 @@ TEST(EditorCreation, TheContextTakesTheGUIScaleOfItsOpening)
   for (double scale : {1.5, 0.5, 3.0})
   {
     SCOPED_TRACE(scale);
-    PlugEditorTALVO plug;
+    EditorTALVO plug;
     plug.GetParam(kGUIScale)->Set(scale);
     plug.OnParamReset(kSourcePresetRecall);
     ASSERT_EQ(plug.mGUIScale.load(), scale);
@@ -45,7 +45,7 @@ TEST(EditorCreation, TheContextTakesTheGUIScaleOfItsOpening)
 
 TEST(EditorCreation, OpenCloseOpenMakesAndLaysOutTwoContexts)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.ui, nullptr);
   const int controls = rig.ui->NControls();
   rig.ClickMenuButton();
@@ -68,7 +68,7 @@ TEST(EditorCreation, OpenCloseOpenMakesAndLaysOutTwoContexts)
 
 TEST(EditorCreation, MakeGraphicsMakesAContextWithTheValuesGiven)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   std::unique_ptr<iplug::IGraphics> ui(MakeGraphics(plug, 300, 200, 30, 2.0f));
   ASSERT_NE(ui, nullptr);
   EXPECT_NE(dynamic_cast<iplug::IGraphicsLinux*>(ui.get()), nullptr);
@@ -84,7 +84,7 @@ TEST(EditorCreation, MakeGraphicsMakesAContextWithTheValuesGiven)
 
 TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const int controls = rig.ui->NControls();
   iplug::IPopupMenuControl* popup = rig.ui->GetPopupMenuControl();
   iplug::ITextEntryControl* entry = rig.ui->GetTextEntryControl();
@@ -102,7 +102,7 @@ TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
 
 TEST(EditorLayout, TheContextsOptionsOverlaysAndMenuButton)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   EXPECT_EQ(rig.ui->GetMinScale(), 0.5f);
   EXPECT_EQ(rig.ui->GetMaxScale(), 3.0f);
   EXPECT_FALSE(rig.ui->MultiTouchEnabled());
@@ -138,7 +138,7 @@ TEST(EditorLayout, TheContextsOptionsOverlaysAndMenuButton)
 
 TEST(EditorLayout, TheToolTipsFollowTheParameterRightAfterTheLayout)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   plug.GetParam(kToggleTooltips)->Set(0.0);
   plug.OnParamReset(kSourceReset);
   iplug::IGraphics* ui = plug.OpenEditor();
@@ -149,7 +149,7 @@ TEST(EditorLayout, TheToolTipsFollowTheParameterRightAfterTheLayout)
 
 TEST(EditorLayout, TheFirstControlsOfTheList)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_GE(rig.ui->NControls(), 7);
   struct Case
   {
@@ -189,7 +189,7 @@ TEST(EditorLayout, TheFirstControlsOfTheList)
 
 TEST(EditorLayout, TheCornerResizerOnlyRescales)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const auto* resizer = dynamic_cast<const IBCornerResizerControlQM*>(rig.ui->GetCornerResizer());
   ASSERT_NE(resizer, nullptr);
   EXPECT_EQ(rig.ui->mResizeMode, iplug::kResizeScale);
@@ -217,7 +217,7 @@ TEST(EditorLayout, TheCornerResizerOnlyRescales)
 
 TEST(EditorLayout, KeysReachTheShortcutsWhileKeyboardControlIsOn)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q'));
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0) << "keyboard control is off";
   rig.ClickMenuButton();
@@ -226,6 +226,6 @@ TEST(EditorLayout, KeysReachTheShortcutsWhileKeyboardControlIsOn)
   rig.Clear();
   EXPECT_TRUE(rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q')));
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kLFMute}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kLFMute}));
   EXPECT_TRUE(rig.host.Params().empty()) << "shortcuts do not tell the host";
 }

@@ -1,4 +1,4 @@
-#include "tests/editor/EditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,16 @@
 using namespace iplug;
 
 // The handler's and the write-back's editor steps on a real editor context, opened the kit's way
-// with the rig's layout (tests/editor/EditorRig.h), before and after the kit runs OnUIOpen.
+// with the rig's test layout (tests/support/TestEditorLayout.h), before and after the kit runs
+// OnUIOpen.
 
 TEST(EditorHooks, OpeningShowsEveryCurrentValue)
 {
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
   plug.GetParam(kOutputVolume)->Set(6.0);
   plug.GetParam(kProcessingMode)->Set(3.0);
-  InstallTestEditor(plug, res, 1.0f);
-  IGraphics* ui = plug.OpenEditor();
+  IGraphics* ui = rig.Open();
   ASSERT_NE(ui, nullptr);
   EXPECT_TRUE(plug.mUIOpen);
   for (int p = 0; p < kNumParams; ++p)
@@ -40,13 +39,13 @@ TEST(EditorHooks, OpeningShowsEveryCurrentValue)
 
 TEST(EditorHooks, AShiftClickSwitchesTheOtherBandSwitchesOff)
 {
-  EditorRig rig;
-  rig.Click(kLFMute, false);
-  rig.Click(kHFSolo, false);
+  EditorRig rig(EditorRig::TestLayout());
+  rig.ClickSwitch(kLFMute, false);
+  rig.ClickSwitch(kHFSolo, false);
   ASSERT_EQ(rig.Gains(), (std::vector<double>{0, 0, 0, 0, 1}));
   rig.host.Clear();
 
-  rig.Click(kLMFSolo, true);
+  rig.ClickSwitch(kLMFSolo, true);
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0);
   EXPECT_EQ(rig.plug.GetParam(kHFSolo)->Value(), 0.0);
   EXPECT_EQ(rig.plug.GetParam(kLMFSolo)->Value(), 1.0);
@@ -54,17 +53,17 @@ TEST(EditorHooks, AShiftClickSwitchesTheOtherBandSwitchesOff)
   EXPECT_EQ(rig.Gains(), (std::vector<double>{0, 1, 0, 0, 0}));
   EXPECT_EQ(rig.Shown(kLFMute), 0.0);
   EXPECT_EQ(rig.Shown(kHFSolo), 0.0);
-  EXPECT_EQ(rig.plug.mCalls.back(), kLMFSolo) << "the cleared switches do not run the handler";
+  EXPECT_EQ(rig.plug.CallIndices().back(), kLMFSolo) << "the cleared switches do not run the handler";
 
   // Switching it off with shift clears too; a plain click clears nothing.
-  rig.Click(kMFMute, false);
-  rig.Click(kLMFSolo, false);
+  rig.ClickSwitch(kMFMute, false);
+  rig.ClickSwitch(kLMFSolo, false);
   EXPECT_EQ(rig.plug.GetParam(kMFMute)->Value(), 1.0);
 }
 
 TEST(EditorHooks, ClearOtherBandSwitchesGoesInIndexOrderAndRefreshesEveryCopy)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   for (int p : {int{kLFMute}, int{kMFMute}, int{kHFSolo}, int{kLMFSolo}})
     rig.plug.GetParam(p)->Set(1.0); // values changed behind the copies' back
   rig.plug.mBandSolo[kBandLMF] = 1; // the kept switch's copy is the handler's, as after a click
@@ -81,7 +80,7 @@ TEST(EditorHooks, ClearOtherBandSwitchesGoesInIndexOrderAndRefreshesEveryCopy)
 
 TEST(EditorHooks, ClearOtherBandSwitchesNeedsTheLayoutsControls)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.plug.GetParam(kLFMute)->Set(1.0);
   rig.plug.mControlsBuilt = false;
   rig.plug.ClearOtherBandSwitches(kHFSolo);
@@ -90,7 +89,7 @@ TEST(EditorHooks, ClearOtherBandSwitchesNeedsTheLayoutsControls)
 
 TEST(EditorHooks, ControlStatesFollowTheModeAndTheSideChain)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   for (int p = kCHRoute1; p <= kCHRoute5; ++p)
     EXPECT_TRUE(rig.Control(p)->IsDisabled()) << p;
   EXPECT_TRUE(rig.Control(kMonitorSideChain)->IsDisabled());
@@ -112,7 +111,7 @@ TEST(EditorHooks, ControlStatesFollowTheModeAndTheSideChain)
 
 TEST(EditorHooks, TooltipsFollowTheirSwitch)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   EXPECT_TRUE(rig.ui->TooltipsEnabled());
   rig.plug.SendParameterValueFromUI(kToggleTooltips, 0.0, true);
   EXPECT_EQ(rig.plug.mTooltips, 0);
@@ -123,7 +122,7 @@ TEST(EditorHooks, TooltipsFollowTheirSwitch)
 
 TEST(EditorHooks, ACorrectedCrossoverIsShownOnItsControl)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.plug.SendParameterValueFromUI(kXOver2Freq, rig.Normalized(kXOver2Freq, 150.0), true);
   EXPECT_EQ(rig.Shown(kXOver2Freq, 0), rig.Normalized(kXOver2Freq, 201.0));
   EXPECT_EQ(rig.Shown(kXOver2Freq, 1), rig.Normalized(kXOver2Freq, 201.0));
@@ -133,7 +132,7 @@ TEST(EditorHooks, ACorrectedCrossoverIsShownOnItsControl)
 
 TEST(EditorHooks, CommandsWithAnEditor)
 {
-  EditorRig rig(1.75f);
+  EditorRig rig(EditorRig::TestLayout().Scale(1.75f));
   rig.plug.OnParamChange(kCmdAbout, kSourceUI, -1);
   rig.plug.OnParamChange(kCmdCheckForUpdate, kSourceUI, -1);
   EXPECT_TRUE(rig.plug.mAboutRequested);
@@ -155,7 +154,7 @@ TEST(EditorHooks, SaveToDefaultWritesTheDefaultPresetOnlyWithAnEditor)
     plug.OnParamChange(kCmdSaveToDefault, kSourceUI, -1);
     EXPECT_FALSE(std::filesystem::exists(path)) << "no editor: only the latency tail";
   }
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.plug.SendParameterValueFromUI(kOutputVolume, 0.625, true); // 6 dB
   rig.host.Clear();
   rig.plug.OnParamChange(kCmdSaveToDefault, kSourceUI, -1);
@@ -170,7 +169,7 @@ TEST(EditorHooks, SaveToDefaultWritesTheDefaultPresetOnlyWithAnEditor)
 
 TEST(EditorHooks, AHostThreadChangeReachesTheControlsOnlyAtTheNextTick)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   const double before = rig.Shown(kXOver2Freq);
   rig.HostSetsOnItsThread(kXOver2Freq, 150.0);
   // The copies and the host follow at once ...
@@ -190,9 +189,9 @@ TEST(EditorHooks, AHostThreadChangeReachesTheControlsOnlyAtTheNextTick)
 
 TEST(EditorHooks, AHostThreadBandChangeDuringAShiftClickClearsOnTheMainThread)
 {
-  EditorRig rig;
-  rig.Click(kLFMute, false);
-  rig.Click(kMFSolo, false);
+  EditorRig rig(EditorRig::TestLayout());
+  rig.ClickSwitch(kLFMute, false);
+  rig.ClickSwitch(kMFSolo, false);
   rig.host.Clear();
   // The user holds a shift-click on the HF solo switch while the host switches HF solo on.
   rig.Switch(kHFSolo)->mMouseDownMod = IMouseMod(true, false, true); // held, not yet released
@@ -217,7 +216,7 @@ TEST(EditorHooks, AHostThreadBandChangeDuringAShiftClickClearsOnTheMainThread)
 
 TEST(EditorHooks, ARestoreOnAnotherThreadDefersTooltipsAndControlStates)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   std::thread restore(
       [&rig]
       {
@@ -235,7 +234,8 @@ TEST(EditorHooks, ARestoreOnAnotherThreadDefersTooltipsAndControlStates)
 
 TEST(EditorHooks, WithoutAnEditorNothingIsDeferred)
 {
-  CountingTALVO plug(MakeEditorPieces());
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
   std::thread hostThread(
       [&plug]
       {
@@ -254,10 +254,7 @@ TEST(EditorHooks, WithoutAnEditorNothingIsDeferred)
   // Nothing is lost either: an editor opened now starts from the current values and states.
   EXPECT_EQ(plug.mProcessingMode, kProcessingMultiChannel);
   EXPECT_EQ(plug.mXOverFreq[0], 699.0);
-  TestResources res;
-  WriteTestEditorResources(res);
-  InstallTestEditor(plug, res, 1.0f);
-  IGraphics* ui = plug.OpenEditor();
+  IGraphics* ui = rig.Open();
   ASSERT_NE(ui, nullptr);
   std::vector<IControl*> routes;
   ui->ForControlWithParam(kCHRoute2, [&routes](IControl* c, int) { routes.push_back(c); });

@@ -161,7 +161,8 @@ TEST_F(AURefusedRequests, BadCallsAnswerTheirStatusAndChangeNothing)
       {"max frames 2^32-1", kTalvoErr_InvalidPropertyValue,
        [&](AUTestClient& a) { return a.SetU32(kTalvoProperty_MaximumFramesPerSlice, kHuge); }},
       {"info of parameter 3, one past the last", kTalvoErr_InvalidParameter,
-       [&](AUTestClient& a) {
+       [&](AUTestClient& a)
+       {
          return a.getProperty(self, kTalvoProperty_ParameterInfo, kTalvoScope_Global, kNParams, buffer,
                               &(size = 512));
        }},
@@ -185,8 +186,7 @@ TEST_F(AURefusedRequests, BadCallsAnswerTheirStatusAndChangeNothing)
       {"set parameter 2^32-1", kTalvoErr_InvalidParameter,
        [&](AUTestClient& a) { return a.setParameter(self, 0xffffffffu, kTalvoScope_Global, 0, 1.0, 0); }},
       {"set parameter NaN", kTalvoErr_InvalidParameterValue,
-       [&](AUTestClient& a)
-       { return a.setParameter(self, kGain, kTalvoScope_Global, 0, std::nan(""), 0); }},
+       [&](AUTestClient& a) { return a.setParameter(self, kGain, kTalvoScope_Global, 0, std::nan(""), 0); }},
       {"set parameter in the output scope", kTalvoErr_InvalidScope,
        [&](AUTestClient& a) { return a.setParameter(self, kGain, kTalvoScope_Output, 0, -3.0, 0); }},
       {"reset the input scope", kTalvoErr_InvalidScope,

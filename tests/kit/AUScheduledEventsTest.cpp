@@ -35,8 +35,8 @@ TEST_F(AUScheduledEvents, ScheduledParametersLandOnTheirFramesInsideTheBlock)
   ASSERT_EQ(au.Initialize(), kTalvoNoErr);
   cut.input[0] = au.input[0];
 
-  const TalvoParameterEvent events[] = {Event(kMode, 200, 2.0), Event(kFreq, 17, 500.0), Event(kGain, 17, -6.0),
-                                        Event(kFreq, 255, 4000.0)};
+  const TalvoParameterEvent events[] = {Event(kMode, 200, 2.0), Event(kFreq, 17, 500.0),
+                                        Event(kGain, 17, -6.0), Event(kFreq, 255, 4000.0)};
   ASSERT_EQ(au.scheduleParameters(au.Self(), events, 4), kTalvoNoErr);
   ASSERT_EQ(au.RenderBlock(256), kTalvoNoErr);
   std::vector<float> scheduled = au.output[0];

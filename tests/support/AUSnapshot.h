@@ -53,7 +53,8 @@ struct AUSnapshot
     for (size_t i = 0; i < nParams; ++i)
       s.params.push_back(au.GetParam(static_cast<TalvoParameterID>(i)));
     // The instance where the kit's handlers find it in the factory's block.
-    auto* plug = reinterpret_cast<iplug::IPlugAU*>(static_cast<uint8_t*>(au.Self()) + kTalvoInstanceStorageOffset);
+    auto* plug =
+        reinterpret_cast<iplug::IPlugAU*>(static_cast<uint8_t*>(au.Self()) + kTalvoInstanceStorageOffset);
     s.initialized = plug->AUWrapper().IsInitialized();
     return s;
   }

@@ -5,7 +5,7 @@
 #include "host/OfflineHost.h"
 #include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
@@ -55,7 +55,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 8000)
 // a menu item: the pointer targets for the real window. Each path lists the items to open first.
 IRECT ItemBounds(const std::vector<const char*>& path)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   for (size_t i = 0; i + 1 < path.size(); ++i)
     rig.Choose(path[i]);
@@ -69,7 +69,7 @@ IRECT ItemBounds(const std::vector<const char*>& path)
 // window waits for the click to have been taken, whatever else the window draws meanwhile.
 uint32_t LookAfterClick(float x, float y)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ui->OnMouseOver(x, y, IMouseMod());
   rig.ui->OnMouseDown(x, y, IMouseMod(true, false));
   rig.ui->OnMouseUp(x, y, IMouseMod(true, false));
