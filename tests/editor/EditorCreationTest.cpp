@@ -82,6 +82,48 @@ TEST(EditorCreation, MakeGraphicsMakesAContextWithTheValuesGiven)
   EXPECT_TRUE(plug.mMade.empty()) << "not the kit's way: the plug-in's function was not run";
 }
 
+TEST(EditorCreation, OpenAndCloseBuildANewContextEachTime)
+{
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
+  std::vector<std::string> steps;
+  std::vector<IGraphics*> made;
+  plug.SetMakeGraphicsFunc(
+      [&]
+      {
+        steps.push_back("make");
+        auto* ui = new IGraphicsLinux(plug, kEditorWidth, kEditorHeight, 60,
+                                      static_cast<float>(plug.mGUIScale.load()));
+        ui->SetResourcePath(rig.res.Folder().c_str());
+        made.push_back(ui);
+        return ui;
+      });
+  plug.SetLayoutFunc(
+      [&](IGraphics* ui)
+      {
+        steps.push_back(std::string("layout ") + (plug.GetUI() == ui ? "on the open context" : "elsewhere") +
+                        (plug.mUIOpen ? " after open" : " before open"));
+        LayoutTestEditor(plug, ui);
+      });
+  plug.GetParam(kOutputVolume)->Set(6.0);
+  IGraphics* first = plug.OpenEditor();
+  EXPECT_TRUE(plug.mUIOpen);
+  EXPECT_EQ(plug.OpenEditor(), first) << "one editor at a time";
+  plug.CloseEditor();
+  EXPECT_FALSE(plug.mUIOpen);
+  EXPECT_EQ(plug.GetUI(), nullptr);
+  plug.mGUIScale = 1.5;
+  IGraphics* second = plug.OpenEditor();
+  EXPECT_EQ(steps, (std::vector<std::string>{"make", "layout on the open context before open", "make",
+                                             "layout on the open context before open"}));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(second, made[1]);
+  EXPECT_EQ(second->GetDrawScale(), 1.5f);
+  EXPECT_EQ(second->Width(), kEditorWidth);
+  EXPECT_EQ(second->NControls(), made[1]->NControls());
+  plug.CloseEditor();
+}
+
 TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
 {
   EditorRig rig;

@@ -298,7 +298,10 @@ public:
 
   // A parameter set as a host does through the kit, on a thread of its own: the value is stored,
   // handed to the controls (which follow at the next timer tick), then the handler runs.
-  void HostSetsOnItsThread(int paramIdx, double value) { talvo_test::HostSetsOnItsThread(plug, paramIdx, value); }
+  void HostSetsOnItsThread(int paramIdx, double value)
+  {
+    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
+  }
   // The same, then the timer tick that brings the deferred editor steps to the main thread.
   void HostSets(int paramIdx, double value)
   {

@@ -15,7 +15,7 @@ namespace
 {
 using talvo_test::ScopedEnv;
 
-class AppSupportPathTest : public ::testing::Test
+class AppSupportFolder : public ::testing::Test
 {
 protected:
   static bool IsFolder(const std::string& path, mode_t* mode = nullptr)
@@ -33,7 +33,7 @@ protected:
 };
 } // namespace
 
-TEST_F(AppSupportPathTest, AbsoluteDataHomeIsTheFolder)
+TEST_F(AppSupportFolder, AbsoluteDataHomeIsTheFolder)
 {
   ScopedEnv dataHome("XDG_DATA_HOME", (mRoot + "/data/").c_str());
   WDL_String path;
@@ -44,7 +44,7 @@ TEST_F(AppSupportPathTest, AbsoluteDataHomeIsTheFolder)
   EXPECT_EQ(mode, 0700u);
 }
 
-TEST_F(AppSupportPathTest, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
+TEST_F(AppSupportFolder, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
 {
   ScopedEnv home("HOME", mRoot.c_str());
   const char* const kValues[] = {nullptr, "", "relative/data", "~/data"};
@@ -59,7 +59,7 @@ TEST_F(AppSupportPathTest, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
   }
 }
 
-TEST_F(AppSupportPathTest, AnExistingFolderKeepsItsMode)
+TEST_F(AppSupportFolder, AnExistingFolderKeepsItsMode)
 {
   const std::string folder = mRoot + "/shared";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -72,7 +72,7 @@ TEST_F(AppSupportPathTest, AnExistingFolderKeepsItsMode)
   EXPECT_EQ(mode, 0755u);
 }
 
-TEST_F(AppSupportPathTest, SystemFolderIsTheFirstSharedDataFolder)
+TEST_F(AppSupportFolder, SystemFolderIsTheFirstSharedDataFolder)
 {
   {
     ScopedEnv dirs("XDG_DATA_DIRS", "/opt/share:/usr/share");
