@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <vector>
 
 using namespace iplug;
@@ -40,6 +42,18 @@ protected:
 
   AUTestClient au{&TALVO_Factory};
 };
+
+// A property that holds an array of T, read as the host reads it; what a whole T does not fill
+// is left out, so that a size that is not a whole number of them fails the comparison.
+template <typename T> std::vector<T> Array(AUTestClient& au, TalvoPropertyID property)
+{
+  const std::vector<uint8_t> bytes = au.GetBytes(property);
+  std::vector<T> values(bytes.size() / sizeof(T));
+  if (!values.empty())
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+  EXPECT_EQ(bytes.size() % sizeof(T), 0u) << "property " << property;
+  return values;
+}
 } // namespace
 
 TEST_F(PluginAsTheHostSeesIt, TheProductsBusesConfigurationsViewAndParameters)
@@ -49,26 +63,17 @@ TEST_F(PluginAsTheHostSeesIt, TheProductsBusesConfigurationsViewAndParameters)
   const std::vector<uint8_t> view = au.GetBytes(kTalvoProperty_ViewClassName);
   EXPECT_STREQ(reinterpret_cast<const char*>(view.data()), "TALVO_View");
 
-  const std::vector<uint8_t> configs = au.GetBytes(kTalvoProperty_SupportedChannelConfigs);
-  ASSERT_EQ(configs.size(), 6 * sizeof(TalvoChannelConfig));
-  const TalvoChannelConfig kExpected[] = {{1, 0, 1}, {1, 1, 1}, {1, 2, 1}, {2, 0, 2}, {2, 1, 2}, {2, 2, 2}};
-  for (int i = 0; i < 6; ++i)
-  {
-    TalvoChannelConfig c;
-    std::memcpy(&c, configs.data() + i * sizeof(c), sizeof(c));
-    EXPECT_EQ(c.inputChannels, kExpected[i].inputChannels) << i;
-    EXPECT_EQ(c.sideChainChannels, kExpected[i].sideChainChannels) << i;
-    EXPECT_EQ(c.outputChannels, kExpected[i].outputChannels) << i;
-  }
+  // Mono and stereo, each without a side chain and with a mono or a stereo one, as the host reads
+  // them: main input, side chain and output channels.
+  std::vector<std::array<int32_t, 3>> configs;
+  for (const TalvoChannelConfig& c : Array<TalvoChannelConfig>(au, kTalvoProperty_SupportedChannelConfigs))
+    configs.push_back({c.inputChannels, c.sideChainChannels, c.outputChannels});
+  EXPECT_EQ(configs, (std::vector<std::array<int32_t, 3>>{
+                         {1, 0, 1}, {1, 1, 1}, {1, 2, 1}, {2, 0, 2}, {2, 1, 2}, {2, 2, 2}}));
 
-  const std::vector<uint8_t> list = au.GetBytes(kTalvoProperty_ParameterList);
-  ASSERT_EQ(list.size(), kNumParams * sizeof(TalvoParameterID));
-  for (int i = 0; i < kNumParams; ++i)
-  {
-    TalvoParameterID id;
-    std::memcpy(&id, list.data() + i * sizeof(id), sizeof(id));
-    EXPECT_EQ(id, static_cast<TalvoParameterID>(i));
-  }
+  std::vector<TalvoParameterID> ids(kNumParams);
+  std::iota(ids.begin(), ids.end(), 0u);
+  EXPECT_EQ(Array<TalvoParameterID>(au, kTalvoProperty_ParameterList), ids);
 }
 
 TEST_F(PluginAsTheHostSeesIt, ParameterInfoAndValueStringsDescribeEveryParameter)
