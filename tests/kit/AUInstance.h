@@ -92,11 +92,8 @@ protected:
 
   void SetUp() override
   {
-    ASSERT_EQ(au.Open(), kTalvoNoErr);
-    ASSERT_EQ(au.SetHostName("Reaper"), kTalvoNoErr);
-    ASSERT_EQ(au.Format(2, 2, 2, 48000.0), kTalvoNoErr);
+    ASSERT_EQ(au.Start("Reaper", 2, 2, 2, 48000.0, kMaxFrames), kTalvoNoErr);
     ASSERT_EQ(au.Connect(kTalvoBus_SideChain, false), kTalvoNoErr);
-    ASSERT_EQ(au.SetU32(kTalvoProperty_MaximumFramesPerSlice, kMaxFrames), kTalvoNoErr);
     au.input[0] = {Noise(48000, 1), Noise(48000, 2)};
     au.input[1] = {Noise(48000, 3), Noise(48000, 4)};
   }

@@ -190,10 +190,7 @@ TEST_F(AURender, HostBypassPassesTheInputUnchangedWithoutCallingThePlugin)
   // One instance renders A, B (bypassed), C; the other renders A and C only. The plug-in did not
   // see B: both give the same C. Each bypass switch is a reset, so the other gets two resets too.
   AUTestClient other(&KitTestPlugFactory);
-  ASSERT_EQ(other.Open(), kTalvoNoErr);
-  ASSERT_EQ(other.SetHostName("Reaper"), kTalvoNoErr);
-  ASSERT_EQ(other.Format(2, 0, 2, 48000.0), kTalvoNoErr);
-  ASSERT_EQ(other.SetU32(kTalvoProperty_MaximumFramesPerSlice, kMaxFrames), kTalvoNoErr);
+  ASSERT_EQ(other.Start("Reaper", 2, 0, 2, 48000.0, kMaxFrames), kTalvoNoErr);
   ASSERT_EQ(other.Initialize(), kTalvoNoErr);
   ASSERT_EQ(au.Connect(kTalvoBus_SideChain, false), kTalvoNoErr);
   ASSERT_EQ(au.Initialize(), kTalvoNoErr);

@@ -27,10 +27,7 @@ TEST_F(AUScheduledEvents, ScheduledParametersLandOnTheirFramesInsideTheBlock)
   // One instance gets the changes as events inside 256-frame blocks; the other gets the same
   // values by SetParameter between blocks cut at the same frames.
   AUTestClient cut(&KitTestPlugFactory);
-  ASSERT_EQ(cut.Open(), kTalvoNoErr);
-  ASSERT_EQ(cut.SetHostName("Reaper"), kTalvoNoErr);
-  ASSERT_EQ(cut.Format(2, 0, 2, 48000.0), kTalvoNoErr);
-  ASSERT_EQ(cut.SetU32(kTalvoProperty_MaximumFramesPerSlice, kMaxFrames), kTalvoNoErr);
+  ASSERT_EQ(cut.Start("Reaper", 2, 0, 2, 48000.0, kMaxFrames), kTalvoNoErr);
   ASSERT_EQ(cut.Initialize(), kTalvoNoErr);
   ASSERT_EQ(au.Initialize(), kTalvoNoErr);
   cut.input[0] = au.input[0];
