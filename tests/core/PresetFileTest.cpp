@@ -31,7 +31,7 @@ public:
   int mPresetChanges = 0;
 };
 
-class PresetFileTest : public ::testing::Test
+class PresetFile : public ::testing::Test
 {
 protected:
   bool Load(const std::string& text, WDL_String* name = nullptr, bool atStartup = true)
@@ -54,13 +54,13 @@ protected:
 };
 } // namespace
 
-TEST_F(PresetFileTest, DefaultPresetOfTheDefaultsIsWrittenByteForByte)
+TEST_F(PresetFile, DefaultPresetOfTheDefaultsIsWrittenByteForByte)
 {
   ASSERT_TRUE(IXMLPreset::SaveDefaultPreset(plug.get(), plug->mAUFolder));
   EXPECT_EQ(ReadFile(mHome.AUFolder() + "/default.qps"), DefaultsDocument());
 }
 
-TEST_F(PresetFileTest, SavedDefaultStartsTheNextInstanceWhileSlotZeroStaysInit)
+TEST_F(PresetFile, SavedDefaultStartsTheNextInstanceWhileSlotZeroStaysInit)
 {
   plug->GetParam(kGUIScale)->Set(1.5);
   plug->GetParam(kDimVal)->Set(-12.0);
@@ -80,7 +80,7 @@ TEST_F(PresetFileTest, SavedDefaultStartsTheNextInstanceWhileSlotZeroStaysInit)
   EXPECT_EQ(plug->GetParam(kDimVal)->Value(), -12.0);
 }
 
-TEST_F(PresetFileTest, DamagedDocumentsAreRejectedBeforeAnyValueIsSet)
+TEST_F(PresetFile, DamagedDocumentsAreRejectedBeforeAnyValueIsSet)
 {
   const std::string good = DimAt30();
   struct Case
@@ -134,7 +134,7 @@ TEST_F(PresetFileTest, DamagedDocumentsAreRejectedBeforeAnyValueIsSet)
                                           name, true));
 }
 
-TEST_F(PresetFileTest, ForeignElementAmongTheValuesStopsWithTheEarlierValuesKept)
+TEST_F(PresetFile, ForeignElementAmongTheValuesStopsWithTheEarlierValuesKept)
 {
   const std::string text =
       Replace(DimAt30(), "<Param name=\"Output Volume\"", "<Data /><Param name=\"Output Volume\"");
@@ -147,7 +147,7 @@ TEST_F(PresetFileTest, ForeignElementAmongTheValuesStopsWithTheEarlierValuesKept
   EXPECT_TRUE(plug->GetPreset(0)->mChunk == slotBefore);
 }
 
-TEST_F(PresetFileTest, LaterLoadRefusedPartWayStillReachesTheHandlerAndTheHost)
+TEST_F(PresetFile, LaterLoadRefusedPartWayStillReachesTheHandlerAndTheHost)
 {
   HostCounter host;
   plug->SetHostCallbacks(&host);
@@ -170,7 +170,7 @@ TEST_F(PresetFileTest, LaterLoadRefusedPartWayStillReachesTheHandlerAndTheHost)
   plug->SetHostCallbacks(nullptr);
 }
 
-TEST_F(PresetFileTest, AcceptedVariantsOfTheDocument)
+TEST_F(PresetFile, AcceptedVariantsOfTheDocument)
 {
   const std::string good = DimAt30();
   const std::string header =
@@ -206,7 +206,7 @@ TEST_F(PresetFileTest, AcceptedVariantsOfTheDocument)
   }
 }
 
-TEST_F(PresetFileTest, ParamsWithoutAUsableNameOrValueAndUnknownNames)
+TEST_F(PresetFile, ParamsWithoutAUsableNameOrValueAndUnknownNames)
 {
   std::string text =
       Replace(DefaultsDocument(), "<Param name=\"GUI Scale\" val=\"1.000000\" />",
@@ -224,7 +224,7 @@ TEST_F(PresetFileTest, ParamsWithoutAUsableNameOrValueAndUnknownNames)
   EXPECT_STREQ(plug->GetPresetName(0), "Init") << "an empty preset name does not rename slot 0";
 }
 
-TEST_F(PresetFileTest, ReadValuesAreSteppedAndClamped)
+TEST_F(PresetFile, ReadValuesAreSteppedAndClamped)
 {
   struct Case
   {
@@ -258,7 +258,7 @@ TEST_F(PresetFileTest, ReadValuesAreSteppedAndClamped)
   }
 }
 
-TEST_F(PresetFileTest, StartupLoadReserialisesSlotZeroAndTellsNobody)
+TEST_F(PresetFile, StartupLoadReserialisesSlotZeroAndTellsNobody)
 {
   HostCounter host;
   plug->SetHostCallbacks(&host);
@@ -272,7 +272,7 @@ TEST_F(PresetFileTest, StartupLoadReserialisesSlotZeroAndTellsNobody)
   plug->SetHostCallbacks(nullptr);
 }
 
-TEST_F(PresetFileTest, LaterLoadGoesThroughSlotZeroAndTellsTheHostOnce)
+TEST_F(PresetFile, LaterLoadGoesThroughSlotZeroAndTellsTheHostOnce)
 {
   HostCounter host;
   plug->SetHostCallbacks(&host);
@@ -283,7 +283,7 @@ TEST_F(PresetFileTest, LaterLoadGoesThroughSlotZeroAndTellsTheHostOnce)
   plug->SetHostCallbacks(nullptr);
 }
 
-TEST_F(PresetFileTest, ReadingValuesSetsNoParameter)
+TEST_F(PresetFile, ReadingValuesSetsNoParameter)
 {
   std::string text = Replace(DimAt30(), "\"XOver1 Freq.\" val=\"200.000000\"", "\"XOver1 Freq.\" val=\"5\"");
   text = Replace(text, "<Param name=\"Swap Left/Right\" val=\"0.000000\" />", "");
@@ -299,7 +299,7 @@ TEST_F(PresetFileTest, ReadingValuesSetsNoParameter)
   EXPECT_EQ(ParamValues(*plug), DefaultValues(*plug));
 }
 
-TEST_F(PresetFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
+TEST_F(PresetFile, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
 {
   const std::string path = mHome.AUFolder() + "/default.qps";
   mHome.WriteFile("TALVO/AU/default.qps", DimAt30());
@@ -332,7 +332,7 @@ TEST_F(PresetFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile)
   EXPECT_EQ(ReadFile(path), Replace(DefaultsDocument(), "\"-18.000000\"", "\"-6.000000\""));
 }
 
-TEST_F(PresetFileTest, SaveIntoAMissingFolderWritesNothing)
+TEST_F(PresetFile, SaveIntoAMissingFolderWritesNothing)
 {
   const WDL_String missing((mHome.Path() + "/nowhere").c_str());
   EXPECT_FALSE(IXMLPreset::SaveDefaultPreset(plug.get(), missing));
@@ -340,7 +340,7 @@ TEST_F(PresetFileTest, SaveIntoAMissingFolderWritesNothing)
   EXPECT_FALSE(IXMLPreset::SaveDefaultPreset(plug.get(), WDL_String("")));
 }
 
-TEST_F(PresetFileTest, ReplacedFileKeepsItsPermissionBits)
+TEST_F(PresetFile, ReplacedFileKeepsItsPermissionBits)
 {
   const std::string path = mHome.AUFolder() + "/default.qps";
   mHome.WriteFile("TALVO/AU/default.qps", DimAt30());
@@ -352,7 +352,7 @@ TEST_F(PresetFileTest, ReplacedFileKeepsItsPermissionBits)
   EXPECT_EQ(ReadFile(path), DefaultsDocument());
 }
 
-TEST_F(PresetFileTest, ReservedCharactersInNamesSurviveTheRoundTrip)
+TEST_F(PresetFile, ReservedCharactersInNamesSurviveTheRoundTrip)
 {
   const WDL_String path((mHome.Path() + "/odd.qps").c_str());
   const char* const kName = "A&B <\"quoted\"> 'x' \xe9";

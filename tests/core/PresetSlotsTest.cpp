@@ -21,7 +21,7 @@ std::string PresetText(const IPreset& preset)
   return ChunkBytes(preset.mChunk, 32).substr(0, length);
 }
 
-class PresetSlotsTest : public ::testing::Test
+class PresetSlots : public ::testing::Test
 {
 protected:
   ScopedDataHome mHome;
@@ -29,7 +29,7 @@ protected:
 };
 } // namespace
 
-TEST_F(PresetSlotsTest, SlotZeroHoldsInitAndRestoringItSetsEveryDefault)
+TEST_F(PresetSlots, SlotZeroHoldsInitAndRestoringItSetsEveryDefault)
 {
   ASSERT_EQ(plug->NPresets(), 1);
   const IPreset* slot = plug->GetPreset(0);
@@ -44,7 +44,7 @@ TEST_F(PresetSlotsTest, SlotZeroHoldsInitAndRestoringItSetsEveryDefault)
   EXPECT_EQ(ParamValues(*plug), DefaultValues(*plug));
 }
 
-TEST_F(PresetSlotsTest, InitHoldsTheSameBytesAsTheStateOfTheDefaults)
+TEST_F(PresetSlots, InitHoldsTheSameBytesAsTheStateOfTheDefaults)
 {
   IStateChunk state;
   ASSERT_TRUE(plug->SerializeState(state));
@@ -59,7 +59,7 @@ TEST_F(PresetSlotsTest, InitHoldsTheSameBytesAsTheStateOfTheDefaults)
   EXPECT_EQ(plug->NPresets(), 1);
 }
 
-TEST_F(PresetSlotsTest, ExplicitValuesGoIntoTheChunkAsGiven)
+TEST_F(PresetSlots, ExplicitValuesGoIntoTheChunkAsGiven)
 {
   IPreset given;
   plug->MakePresetInto(&given, "Mine", 2, kDimVal, -12.0, kMonitorMode, 2);
@@ -87,7 +87,7 @@ TEST_F(PresetSlotsTest, ExplicitValuesGoIntoTheChunkAsGiven)
       << "only nExplicit pairs are taken";
 }
 
-TEST_F(PresetSlotsTest, TheMarkerValueEndsAsTheDefault)
+TEST_F(PresetSlots, TheMarkerValueEndsAsTheDefault)
 {
   IPreset preset;
   plug->MakePresetInto(&preset, "Marked", 2, kDimVal, 9.999e-08, kXOver2Freq, TALVO::kPresetValueUnset);
@@ -98,7 +98,7 @@ TEST_F(PresetSlotsTest, TheMarkerValueEndsAsTheDefault)
       << "only the exact marker stands for the default";
 }
 
-TEST_F(PresetSlotsTest, NamesAreCutTo255Characters)
+TEST_F(PresetSlots, NamesAreCutTo255Characters)
 {
   const std::string longName(300, 'q');
   IPreset preset;
@@ -109,7 +109,7 @@ TEST_F(PresetSlotsTest, NamesAreCutTo255Characters)
   EXPECT_EQ(std::string(plug->GetPresetName(0)), longName.substr(0, 255));
 }
 
-TEST_F(PresetSlotsTest, BuildingIntoAFilledPresetAppendsASecondChunk)
+TEST_F(PresetSlots, BuildingIntoAFilledPresetAppendsASecondChunk)
 {
   IPreset preset;
   plug->MakePresetInto(&preset, "A", 0);
@@ -119,7 +119,7 @@ TEST_F(PresetSlotsTest, BuildingIntoAFilledPresetAppendsASecondChunk)
   EXPECT_EQ(plug->UnserializeState(preset.mChunk, once), 2 * once);
 }
 
-TEST_F(PresetSlotsTest, CopyingIntoSlotZeroTwiceLeavesOneCopy)
+TEST_F(PresetSlots, CopyingIntoSlotZeroTwiceLeavesOneCopy)
 {
   IPreset preset;
   plug->MakePresetInto(&preset, "Copied", 1, kDimVal, -3.0);
@@ -139,7 +139,7 @@ TEST_F(PresetSlotsTest, CopyingIntoSlotZeroTwiceLeavesOneCopy)
   EXPECT_EQ(plug->NPresets(), 1);
 }
 
-TEST_F(PresetSlotsTest, FactoryPresetsGoToTheOwnListOrToAFreeKitSlot)
+TEST_F(PresetSlots, FactoryPresetsGoToTheOwnListOrToAFreeKitSlot)
 {
   plug->AddFactoryPreset("Second", 1, kDimVal, -9.0);
   ASSERT_EQ(plug->mFactoryPresets.GetSize(), 2);
@@ -161,7 +161,7 @@ TEST_F(PresetSlotsTest, FactoryPresetsGoToTheOwnListOrToAFreeKitSlot)
   EXPECT_EQ(plug->mFactoryPresets.GetSize(), 2);
 }
 
-TEST_F(PresetSlotsTest, FindUninitializedPresetGivesTheFirstOrNull)
+TEST_F(PresetSlots, FindUninitializedPresetGivesTheFirstOrNull)
 {
   WDL_PtrList<IPreset> list;
   EXPECT_EQ(plug->FindUninitializedPreset(list), nullptr);
@@ -178,7 +178,7 @@ TEST_F(PresetSlotsTest, FindUninitializedPresetGivesTheFirstOrNull)
   list.Empty();
 }
 
-TEST_F(PresetSlotsTest, PresetFromAFileTakesItsValuesAndNameWithDefaultsElsewhere)
+TEST_F(PresetSlots, PresetFromAFileTakesItsValuesAndNameWithDefaultsElsewhere)
 {
   std::string text =
       Replace(DefaultsDocument("From File"), "\"Dim Val\" val=\"-18.000000\"", "\"Dim Val\" val=\"-30\"");
@@ -200,7 +200,7 @@ TEST_F(PresetSlotsTest, PresetFromAFileTakesItsValuesAndNameWithDefaultsElsewher
   plug->LoadPresetFileIntoPreset(nullptr, WDL_String((mHome.Path() + "/file.qps").c_str()));
 }
 
-TEST_F(PresetSlotsTest, FreeingTheListsEmptiesThemAndTheScratchPreset)
+TEST_F(PresetSlots, FreeingTheListsEmptiesThemAndTheScratchPreset)
 {
   plug->AddFactoryPreset("More", 0);
   plug->mFolderPresets.Add(new IPreset());

@@ -37,7 +37,7 @@ public:
   std::vector<std::pair<int, EParamChangeSource>> mCalls;
 };
 
-class StateChunkTest : public ::testing::Test
+class StateChunk : public ::testing::Test
 {
 protected:
   double Value(int idx) const { return plug->GetParam(idx)->Value(); }
@@ -47,7 +47,7 @@ protected:
 };
 } // namespace
 
-TEST_F(StateChunkTest, DefaultsRoundTripToTheFullLengthAndChangeNothing)
+TEST_F(StateChunk, DefaultsRoundTripToTheFullLengthAndChangeNothing)
 {
   IStateChunk chunk;
   ASSERT_TRUE(plug->SerializeState(chunk));
@@ -69,7 +69,7 @@ TEST_F(StateChunkTest, DefaultsRoundTripToTheFullLengthAndChangeNothing)
   EXPECT_STREQ(plug->GetPresetName(0), "Init");
 }
 
-TEST_F(StateChunkTest, ChangedValuesRoundTripIntoAnotherInstance)
+TEST_F(StateChunk, ChangedValuesRoundTripIntoAnotherInstance)
 {
   plug->GetParam(kDimVal)->Set(-33.3);
   plug->GetParam(kXOver2Freq)->Set(1234.5);
@@ -96,7 +96,7 @@ TEST_F(StateChunkTest, ChangedValuesRoundTripIntoAnotherInstance)
   EXPECT_TRUE(again == state) << "byte for byte";
 }
 
-TEST_F(StateChunkTest, OddTextGetsOnePadByteAndEvenTextNone)
+TEST_F(StateChunk, OddTextGetsOnePadByteAndEvenTextNone)
 {
   // The preset name sets the text's parity.
   for (const char* name : {"Init", "Init!"})
@@ -125,7 +125,7 @@ TEST_F(StateChunkTest, OddTextGetsOnePadByteAndEvenTextNone)
   }
 }
 
-TEST_F(StateChunkTest, ChunkAfterTenBytesStartsThereAndReadsFromThere)
+TEST_F(StateChunk, ChunkAfterTenBytesStartsThereAndReadsFromThere)
 {
   IStateChunk alone;
   ASSERT_TRUE(plug->SerializeState(alone));
@@ -138,7 +138,7 @@ TEST_F(StateChunkTest, ChunkAfterTenBytesStartsThereAndReadsFromThere)
   EXPECT_EQ(plug->UnserializeState(chunk, 0), 0) << "no RIFF at 0";
 }
 
-TEST_F(StateChunkTest, ReaderTableForDamagedHeaders)
+TEST_F(StateChunk, ReaderTableForDamagedHeaders)
 {
   IStateChunk good;
   plug->GetParam(kDimVal)->Set(-40.0);
@@ -211,7 +211,7 @@ TEST_F(StateChunkTest, ReaderTableForDamagedHeaders)
   }
 }
 
-TEST_F(StateChunkTest, AbsurdSizesAreRejectedWithoutReadingOutside)
+TEST_F(StateChunk, AbsurdSizesAreRejectedWithoutReadingOutside)
 {
   IStateChunk good;
   ASSERT_TRUE(plug->SerializeState(good));
@@ -257,7 +257,7 @@ TEST_F(StateChunkTest, AbsurdSizesAreRejectedWithoutReadingOutside)
   EXPECT_EQ(IXMLParameters::ReadParamsXML(plug.get(), good, -1), 0);
 }
 
-TEST_F(StateChunkTest, AnotherMakersOrPlugInsStateChangesNothing)
+TEST_F(StateChunk, AnotherMakersOrPlugInsStateChangesNothing)
 {
   for (const std::pair<std::string, std::string>& change :
        {std::make_pair(std::string(">Quillmarsh<"), std::string(">Quillmarsi<")),
@@ -276,7 +276,7 @@ TEST_F(StateChunkTest, AnotherMakersOrPlugInsStateChangesNothing)
   }
 }
 
-TEST_F(StateChunkTest, PresetNameRenamesSlotZeroToAtMost255Characters)
+TEST_F(StateChunk, PresetNameRenamesSlotZeroToAtMost255Characters)
 {
   const std::string longName(300, 'p');
   const IStateChunk chunk = ChunkOf(DefaultsDocument(longName));
@@ -284,7 +284,7 @@ TEST_F(StateChunkTest, PresetNameRenamesSlotZeroToAtMost255Characters)
   EXPECT_EQ(std::string(plug->GetPresetName(0)), longName.substr(0, 255));
 }
 
-TEST_F(StateChunkTest, FailureAmongTheValuesKeepsTheNewNameAndTheEarlierValues)
+TEST_F(StateChunk, FailureAmongTheValuesKeepsTheNewNameAndTheEarlierValues)
 {
   std::string text = Replace(DefaultsDocument("Half"), "\"-18.000000\"", "\"-50.000000\"");
   text = Replace(text, "<Param name=\"Output Volume\"", "<Other /><Param name=\"Output Volume\"");
@@ -304,7 +304,7 @@ TEST_F(StateChunkTest, FailureAmongTheValuesKeepsTheNewNameAndTheEarlierValues)
 // A state refused part way (a foreign element among the values, as a damaged or newer file has)
 // keeps the values set before the element; the handler hears of every parameter all the same, so
 // the copies, the band gains, the crossover order and the editor's scale follow the parameters.
-TEST_F(StateChunkTest, AStateRefusedPartWayStillPassesEveryParameterToTheHandler)
+TEST_F(StateChunk, AStateRefusedPartWayStillPassesEveryParameterToTheHandler)
 {
   std::string values = DefaultsDocument();
   values = Replace(values, "\"GUI Scale\" val=\"1.000000\"", "\"GUI Scale\" val=\"2.000000\"");
@@ -349,7 +349,7 @@ TEST_F(StateChunkTest, AStateRefusedPartWayStillPassesEveryParameterToTheHandler
 }
 
 // What a host hears after restoring such a state: the sound of the values the parameters hold.
-TEST_F(StateChunkTest, AStateRefusedPartWayPlaysWhatItsParametersSay)
+TEST_F(StateChunk, AStateRefusedPartWayPlaysWhatItsParametersSay)
 {
   std::string text = Replace(DefaultsDocument(), "\"Output Volume\" val=\"0.000000\"",
                              "\"Output Volume\" val=\"12.000000\"");
@@ -382,7 +382,7 @@ TEST_F(StateChunkTest, AStateRefusedPartWayPlaysWhatItsParametersSay)
   EXPECT_TRUE(differs) << "the restored values are heard";
 }
 
-TEST_F(StateChunkTest, StateTextIsReadAsEncoded)
+TEST_F(StateChunk, StateTextIsReadAsEncoded)
 {
   // A state holding the "Processing Mode" at 7.4 sets its maximum, and a document in UTF-8 with a
   // byte-order mark is read as such.
@@ -394,7 +394,7 @@ TEST_F(StateChunkTest, StateTextIsReadAsEncoded)
   EXPECT_STREQ(plug->GetPresetName(0), "Gr\xc3\xbcn");
 }
 
-TEST_F(StateChunkTest, HostRestoreOfADamagedStateIsAFailure)
+TEST_F(StateChunk, HostRestoreOfADamagedStateIsAFailure)
 {
   IStateChunk good;
   ASSERT_TRUE(plug->GetState(good));

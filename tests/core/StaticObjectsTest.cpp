@@ -24,7 +24,7 @@ void Record(EStaticEvent kind, const void* address)
 }
 
 // Installs the event hook for one test and removes it again.
-class StaticObjectsTest : public testing::Test
+class StaticObjects : public testing::Test
 {
 protected:
   void SetUp() override
@@ -54,7 +54,7 @@ char* NewText(const char* s)
 }
 } // namespace
 
-TEST(StaticObjects, InitialisedOnceWhenTheLibraryIsLoaded)
+TEST_F(StaticObjects, InitialisedOnceWhenTheLibraryIsLoaded)
 {
   // Nothing in this program calls InitStaticTables: the count shows the static initialiser ran.
   EXPECT_EQ(StaticTablesInitCount(), 1);
@@ -78,7 +78,7 @@ TEST(StaticObjects, InitialisedOnceWhenTheLibraryIsLoaded)
   }
 }
 
-TEST_F(StaticObjectsTest, ListsAreFreedFromTheLastRecordBackToTheFirst)
+TEST_F(StaticObjects, ListsAreFreedFromTheLastRecordBackToTheFirst)
 {
   struct Case
   {
@@ -132,7 +132,7 @@ TEST_F(StaticObjectsTest, ListsAreFreedFromTheLastRecordBackToTheFirst)
   }
 }
 
-TEST_F(StaticObjectsTest, NullTextsGoToFreeAndEmptyChainsFreeOnlyTheirTexts)
+TEST_F(StaticObjects, NullTextsGoToFreeAndEmptyChainsFreeOnlyTheirTexts)
 {
   StaticRecord r = NewRecord(6);
   r[2] = nullptr;
@@ -149,7 +149,7 @@ TEST_F(StaticObjectsTest, NullTextsGoToFreeAndEmptyChainsFreeOnlyTheirTexts)
   EXPECT_TRUE(gEvents.empty());
 }
 
-TEST_F(StaticObjectsTest, DestroyingAMutexIsReported)
+TEST_F(StaticObjects, DestroyingAMutexIsReported)
 {
   pthread_mutex_t m;
   pthread_mutex_init(&m, nullptr);

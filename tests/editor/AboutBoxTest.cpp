@@ -1,4 +1,4 @@
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ void Connect(TALVO& plug, std::initializer_list<int> inputs, int nOut)
 
 TEST(AboutBox, TheTextByteForByteForAStereoInstanceInReaper)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   plug.SetHost("REAPER", 0);
   plug.SetSampleRate(48000.0);
   plug.SetBlockSize(512);
@@ -66,7 +66,7 @@ TEST(AboutBox, TheTextByteForByteForAStereoInstanceInReaper)
 
 TEST(AboutBox, TheNumbersAreTakenWhenTheTextIsBuilt)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   plug.SetHost("Reaper", 0);
   plug.SetSampleRate(44100.0);
   plug.SetBlockSize(64);
@@ -82,7 +82,7 @@ TEST(AboutBox, TheNumbersAreTakenWhenTheTextIsBuilt)
 
 TEST(AboutBox, AMonoInstanceWithAMonoSideChainCountsTheSideChainAsAnInput)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   // "1.1-1": main input channel 0, the side chain where the kit's input list puts its bus.
   Connect(plug, {0, 2}, 1);
   EXPECT_EQ(Lines(plug.MakeAboutText("Jan  5 2024", "09:03:07"))[8], "Channels: 2-1 (4-2)");
@@ -104,7 +104,7 @@ TEST(AboutBox, HostDisplayNames)
     EXPECT_STREQ(TALVO::HostDisplayName(c.host), c.name);
   }
   // Through the text: not identified yet, and a name the lookup does not know.
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   EXPECT_EQ(Lines(plug.MakeAboutText("", ""))[7], "Host: Unknown");
   plug.SetHost("A Host Nobody Knows", 0);
   ASSERT_EQ(plug.GetHost(), kHostUnknown);
@@ -113,7 +113,7 @@ TEST(AboutBox, HostDisplayNames)
 
 TEST(AboutBox, ShowAboutShowsTheTextOfThisBuildInAnAboutBox)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.plug.SetHost("Reaper", 0);
   rig.plug.ShowAbout();
   ASSERT_EQ(rig.plug.mBoxes.size(), 1u);
@@ -139,7 +139,7 @@ TEST(AboutBox, ShowAboutShowsTheTextOfThisBuildInAnAboutBox)
 
 TEST(AboutBox, NothingIsShownWithoutAnEditor)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   plug.ShowAbout();
   plug.CheckForUpdate("TALVO", "2.7.7", kVersionCheckAddressFormat);
   EXPECT_TRUE(plug.mBoxes.empty());
@@ -163,7 +163,7 @@ TEST(UpdateCheck, TheProductNameLosesAFinalNogpu)
       {"nogpuX", "https://x.example/check?p=nogpuX&v=2.7.7"},
       {"nogpunogpu", "https://x.example/check?p=nogpu&v=2.7.7"},
   };
-  PlugEditorRig rig;
+  EditorRig rig;
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.name);
@@ -175,7 +175,7 @@ TEST(UpdateCheck, TheProductNameLosesAFinalNogpu)
 
 TEST(UpdateCheck, TheAddressOnTheMakersServerAndTheMouseReleased)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   // The menu button holds the mouse between its down and up.
   rig.ui->OnMouseDown(rig.menu->GetRECT().MW(), rig.menu->GetRECT().MH(), iplug::IMouseMod(true, false));
@@ -189,7 +189,7 @@ TEST(UpdateCheck, TheAddressOnTheMakersServerAndTheMouseReleased)
 
 TEST(UpdateCheck, ALongNameIsCutToTheBufferAndTheAddressToItsLimit)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const std::string longName(300, 'a');
   rig.plug.CheckForUpdate(longName.c_str(), "1", "%s|%s");
   ASSERT_EQ(rig.plug.mOpened.size(), 1u);
@@ -204,7 +204,7 @@ TEST(UpdateCheck, ALongNameIsCutToTheBufferAndTheAddressToItsLimit)
 
 TEST(UpdateCheck, OnlyTheTwoValuesAreFilledIn)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   // Directives other than %s read nothing; "%%" is a percent sign; a third %s has no value.
   rig.plug.CheckForUpdate("TALVO", "2.7.7", "a=%s&b=%s&c=%s&d=%d%n&e=100%%");
   ASSERT_EQ(rig.plug.mOpened.size(), 1u);

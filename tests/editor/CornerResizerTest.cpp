@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/KitTestPlug.h"
 
 #include <gtest/gtest.h>
@@ -186,7 +187,7 @@ TEST(CornerResizer, ADoubleClickSendsTheResetTagOfTheMode)
 
 TEST(CornerResizer, TheProductsHandleRescalesWithinItsLimitsAndTellsThePlugInAtEveryChange)
 {
-  ProductRig rig;
+  EditorRig rig;
   IBCornerResizerControlQM* resizer = rig.resizer;
   EXPECT_EQ(resizer->mResizeMode, 2);
   EXPECT_EQ(resizer->GetRECT(), IRECT(533, 505, 547, 519));
@@ -221,7 +222,7 @@ TEST(CornerResizer, TheProductsHandleRescalesWithinItsLimitsAndTellsThePlugInAtE
   EXPECT_EQ(resizer->GetRECT(), IRECT(532, 504, 548, 520)) << "the corner square, logical";
 
   // Down to the minimum from a scale of 2: the window pixels halve twice over.
-  rig.Forget();
+  rig.Clear();
   Send(*rig.ui, PE::kButtonPress, 1080, 1024, 0, 5000);
   Send(*rig.ui, PE::kMotion, 540, 512, IGraphicsLinux::kButton1Mask);
   EXPECT_FLOAT_EQ(rig.ui->GetDrawScale(), 1.0f);
@@ -235,10 +236,10 @@ TEST(CornerResizer, TheProductsHandleRescalesWithinItsLimitsAndTellsThePlugInAtE
 
 TEST(CornerResizer, TheProductsDoubleClickAsksForTheDefaultScale)
 {
-  ProductRig rig(false, 2.0f);
+  EditorRig rig(EditorRig::Product().Scale(2.0f));
   rig.plug.mGUIScale = 2.0;
   rig.plug.GetParam(kGUIScale)->Set(2.0);
-  rig.Forget();
+  rig.Clear();
   Send(*rig.ui, PE::kButtonPress, 1080, 1024, 0, 1000);
   Send(*rig.ui, PE::kButtonRelease, 1080, 1024, IGraphicsLinux::kButton1Mask, 1050);
   Send(*rig.ui, PE::kButtonPress, 1080, 1024, 0, 1150);
@@ -253,7 +254,7 @@ TEST(CornerResizer, TheProductsDoubleClickAsksForTheDefaultScale)
 
 TEST(CornerResizer, TheHandleShowsFrameTwoForTheWholeDrag)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   rig.Redraw();
   const IRECT handle(533, 505, 547, 519);
   // Until the first resize the handle is 14 units: the frame's top-left 14 x 14.

@@ -1,5 +1,6 @@
 #include "editor/CrossoverRange.h"
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,19 @@ namespace
 {
 const IMouseMod kLeft(true, false);
 
-double Freq(const ProductRig& rig, int k)
+double Freq(const EditorRig& rig, int k)
 {
   return rig.plug.GetParam(kXOver1Freq + k)->Value();
 }
 
 // The real value a crossover control holds.
-double Held(const ProductRig& rig, const IControl* c, int k)
+double Held(const EditorRig& rig, const IControl* c, int k)
 {
   return rig.plug.GetParam(kXOver1Freq + k)->FromNormalized(c->GetValue());
 }
 
 // Types text into the value prompt of box k and commits it.
-void Type(ProductRig& rig, int k, const std::string& text)
+void Type(EditorRig& rig, int k, const std::string& text)
 {
   const IRECT r = product::XOverBoxRect(k);
   rig.ui->OnMouseDblClick(r.MW(), r.MH(), kLeft);
@@ -42,7 +43,7 @@ void Type(ProductRig& rig, int k, const std::string& text)
 
 // Everything the handler got for parameter idx came from the control, and the handler wrote
 // nothing back: one host notification per value sent, and its copy is the parameter's value.
-void ExpectNoWriteBack(const ProductRig& rig, int k)
+void ExpectNoWriteBack(const EditorRig& rig, int k)
 {
   const int idx = kXOver1Freq + k;
   int notified = 0;
@@ -65,7 +66,7 @@ TEST(CrossoverRange, DraggingTheSecondKnobStopsAtItsNeighboursPlusAndMinusOneHer
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     const IRECT r = rig.xoverKnob[1]->GetRECT();
     rig.Drag(r.MW(), r.MH(), 0, c.dy, 30);
     EXPECT_NEAR(Freq(rig, 1), c.expected, 1e-9);
@@ -100,7 +101,7 @@ TEST(CrossoverRange, TypedValuesAreLimitedBeforeTheyAreSent)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     Type(rig, c.k, c.text);
     const std::vector<double> sent = rig.plug.ValuesFromUI(kXOver1Freq + c.k);
     ASSERT_EQ(sent.size(), 1u);
@@ -115,10 +116,10 @@ TEST(CrossoverRange, TypedValuesAreLimitedBeforeTheyAreSent)
 
 TEST(CrossoverRange, ACtrlClickOnTheFirstKnobGivesTheDefaultOnlyWithinItsInterval)
 {
-  ProductRig rig;
+  EditorRig rig;
   rig.HostSets(kXOver1Freq, 100.0);
   rig.HostSets(kXOver2Freq, 150.0);
-  rig.Forget();
+  rig.Clear();
   const IRECT r = rig.xoverKnob[0]->GetRECT();
   rig.Click(r.MW(), r.MH(), IMouseMod(true, false, false, true));
   ASSERT_EQ(rig.plug.ValuesFromUI(kXOver1Freq).size(), 1u);
@@ -127,14 +128,14 @@ TEST(CrossoverRange, ACtrlClickOnTheFirstKnobGivesTheDefaultOnlyWithinItsInterva
 
   // With room above it, the default itself.
   rig.HostSets(kXOver2Freq, 700.0);
-  rig.Forget();
+  rig.Clear();
   rig.Click(r.MW(), r.MH(), IMouseMod(true, false, false, true));
   EXPECT_NEAR(Freq(rig, 0), 200.0, 1e-9);
 }
 
 TEST(CrossoverRange, TheWheelStopsAtTheNeighbourToo)
 {
-  ProductRig rig;
+  EditorRig rig;
   const IRECT r = product::XOverBoxRect(2);
   for (int i = 0; i < 12; ++i)
     rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(false, false, false, true), -1.0f);
@@ -144,14 +145,14 @@ TEST(CrossoverRange, TheWheelStopsAtTheNeighbourToo)
 
 TEST(CrossoverRange, AHostChangeBelowTheLowerNeighbourShowsCorrectedOnBothControls)
 {
-  ProductRig rig;
+  EditorRig rig;
   rig.HostSets(kXOver3Freq, 300.0);
   EXPECT_NEAR(Freq(rig, 2), 701.0, 1e-9) << "the handler's correction";
   EXPECT_NEAR(Held(rig, rig.xoverKnob[2], 2), 701.0, 1e-9);
   EXPECT_NEAR(Held(rig, rig.xoverBox[2], 2), 701.0, 1e-9);
 
   // Even a value pushed out of order, with no handler behind it, is shown limited.
-  rig.Forget();
+  rig.Clear();
   rig.plug.SendParameterValueFromDelegate(kXOver3Freq, 100.0, false);
   EXPECT_NEAR(Held(rig, rig.xoverKnob[2], 2), 701.0, 1e-9);
   EXPECT_NEAR(Held(rig, rig.xoverBox[2], 2), 701.0, 1e-9);
@@ -164,31 +165,31 @@ TEST(CrossoverRange, TheLimitRunsOnEveryPathThatMarksTheControlDirty)
   struct Path
   {
     const char* what;
-    std::function<void(ProductRig&, IControl*)> run;
+    std::function<void(EditorRig&, IControl*)> run;
   };
   const Path paths[] = {
-      {"mouse over", [](ProductRig& rig, IControl* c) { rig.MoveTo(c->GetRECT().MW(), c->GetRECT().MH()); }},
+      {"mouse over", [](EditorRig& rig, IControl* c) { rig.MoveTo(c->GetRECT().MW(), c->GetRECT().MH()); }},
       {"mouse out",
-       [](ProductRig& rig, IControl* c)
+       [](EditorRig& rig, IControl* c)
        {
          rig.MoveTo(c->GetRECT().MW(), c->GetRECT().MH());
          c->SetValue(rig.plug.GetParam(kXOver2Freq)->ToNormalized(100.0));
          rig.MoveTo(5, 5);
        }},
-      {"disabled", [](ProductRig&, IControl* c) { c->SetDisabled(true); }},
-      {"enabled", [](ProductRig&, IControl* c) { c->SetDisabled(false); }},
-      {"a push from the plug-in", [](ProductRig&, IControl* c)
+      {"disabled", [](EditorRig&, IControl* c) { c->SetDisabled(true); }},
+      {"enabled", [](EditorRig&, IControl* c) { c->SetDisabled(false); }},
+      {"a push from the plug-in", [](EditorRig&, IControl* c)
        { c->SetValueFromDelegate(c->GetDelegate()->GetParam(kXOver2Freq)->ToNormalized(50.0)); }},
   };
   for (const Path& p : paths)
     for (int which = 0; which < 2; ++which)
     {
       SCOPED_TRACE(std::string(p.what) + (which ? " (box)" : " (knob)"));
-      ProductRig rig;
+      EditorRig rig;
       IControl* c = which ? static_cast<IControl*>(rig.xoverBox[1]) : rig.xoverKnob[1];
       // A value out of range in the slot, behind the control's back.
       c->SetValue(rig.plug.GetParam(kXOver2Freq)->ToNormalized(100.0));
-      rig.Forget();
+      rig.Clear();
       p.run(rig, c);
       EXPECT_NEAR(Held(rig, c, 1), 201.0, 1e-9);
       EXPECT_TRUE(rig.plug.mCalls.empty()) << "no action: nothing is sent";
@@ -199,7 +200,7 @@ TEST(CrossoverRange, TheLimitRunsOnEveryPathThatMarksTheControlDirty)
 
 TEST(CrossoverRange, WithoutNeighboursOnlyTheOwnRangeLimits)
 {
-  ProductRig rig;
+  EditorRig rig;
   auto* free = rig.Attach(new IVParameterControlRangeQM(IRECT(10, 480, 70, 500), kXOver2Freq,
                                                         product::CrossoverStyle(), kVertical, false, false,
                                                         16.0, kXOver2Freq, -1, -1, 1.0));
@@ -211,7 +212,7 @@ TEST(CrossoverRange, WithoutNeighboursOnlyTheOwnRangeLimits)
   for (const Case& c : {Case{"15", 15.0}, Case{"5", 10.0}, Case{"25000", 22000.0}})
   {
     SCOPED_TRACE(c.text);
-    rig.Forget();
+    rig.Clear();
     rig.ui->OnMouseDblClick(40, 490, kLeft);
     ASSERT_TRUE(rig.ui->GetTextEntryControl()->IsShown());
     for (const char* ch = c.text; *ch; ++ch)
@@ -229,11 +230,11 @@ TEST(CrossoverRange, WithoutNeighboursOnlyTheOwnRangeLimits)
 
 TEST(CrossoverRange, WithNeighboursOutOfOrderTheLowerLimitWinsAsInTheHandler)
 {
-  ProductRig rig;
+  EditorRig rig;
   // Out of order behind the handler's back.
   rig.plug.GetParam(kXOver1Freq)->Set(3000.0);
   rig.plug.GetParam(kXOver3Freq)->Set(1000.0);
-  rig.Forget();
+  rig.Clear();
   Type(rig, 1, "2000");
   const std::vector<double> sent = rig.plug.ValuesFromUI(kXOver2Freq);
   ASSERT_EQ(sent.size(), 1u);
@@ -253,7 +254,7 @@ TEST(CrossoverRange, WithNeighboursOutOfOrderTheLowerLimitWinsAsInTheHandler)
 // the handler's own ordering rule puts it, so the handler never writes it back.
 TEST(CrossoverRange, AValueAControlSendsIsNeverWrittenBackWhateverTheNeighboursHold)
 {
-  ProductRig rig;
+  EditorRig rig;
   std::mt19937 gen(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   int crossed = 0;
@@ -276,7 +277,7 @@ TEST(CrossoverRange, AValueAControlSendsIsNeverWrittenBackWhateverTheNeighboursH
     crossed += lo > hi;
 
     IControl* c = gen() % 2 ? static_cast<IControl*>(rig.xoverBox[k]) : rig.xoverKnob[k];
-    rig.Forget();
+    rig.Clear();
     c->SetValue(unit(gen));
     c->SetDirty(true);
     ASSERT_EQ(rig.plug.ValuesFromUI(idx).size(), 1u);
@@ -303,7 +304,7 @@ TEST(CrossoverRange, AValueSentAtALimitReachesTheHandlerInRangeAndIsNotWrittenBa
 {
   // The power curve's round trip puts about half of all whole frequencies a hair below
   // themselves; a limit value sent that way would be corrected and written back.
-  ProductRig rig;
+  EditorRig rig;
   rig.HostSets(kXOver4Freq, 21000.0);
   rig.HostSets(kXOver3Freq, 20000.0);
   rig.HostSets(kXOver2Freq, 19000.0);
@@ -315,7 +316,7 @@ TEST(CrossoverRange, AValueSentAtALimitReachesTheHandlerInRangeAndIsNotWrittenBa
     rig.HostSets(kXOver1Freq, f1);
     const double lo = f1 + 1.0;
     lowRoundTrips += f2->FromNormalized(f2->ToNormalized(lo)) < lo;
-    rig.Forget();
+    rig.Clear();
     Type(rig, 1, "10");
     const std::vector<double> sent = rig.plug.ValuesFromUI(kXOver2Freq);
     ASSERT_EQ(sent.size(), 1u);
@@ -324,7 +325,7 @@ TEST(CrossoverRange, AValueSentAtALimitReachesTheHandlerInRangeAndIsNotWrittenBa
     ExpectNoWriteBack(rig, 1);
     EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{kXOver2Freq});
     // And at the upper limit.
-    rig.Forget();
+    rig.Clear();
     Type(rig, 1, "21999");
     ASSERT_EQ(rig.plug.ValuesFromUI(kXOver2Freq).size(), 1u);
     EXPECT_LE(rig.plug.ValuesFromUI(kXOver2Freq)[0], 19999.0);

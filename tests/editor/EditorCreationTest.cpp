@@ -1,4 +1,4 @@
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace iplug;
 
 TEST(EditorCreation, TheConstructorInstallsBothFunctions)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   iplug::IGraphics* ui = plug.OpenEditor();
   ASSERT_NE(ui, nullptr);
   ASSERT_EQ(plug.mMade.size(), 1u);
@@ -28,7 +28,7 @@ TEST(EditorCreation, TheContextTakesTheGUIScaleOfItsOpening)
   for (double scale : {1.5, 0.5, 3.0})
   {
     SCOPED_TRACE(scale);
-    PlugEditorTALVO plug;
+    EditorTALVO plug;
     plug.GetParam(kGUIScale)->Set(scale);
     plug.OnParamReset(kSourcePresetRecall);
     ASSERT_EQ(plug.mGUIScale.load(), scale);
@@ -45,7 +45,7 @@ TEST(EditorCreation, TheContextTakesTheGUIScaleOfItsOpening)
 
 TEST(EditorCreation, OpenCloseOpenMakesAndLaysOutTwoContexts)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.ui, nullptr);
   const int controls = rig.ui->NControls();
   rig.ClickMenuButton();
@@ -68,7 +68,7 @@ TEST(EditorCreation, OpenCloseOpenMakesAndLaysOutTwoContexts)
 
 TEST(EditorCreation, MakeGraphicsMakesAContextWithTheValuesGiven)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   std::unique_ptr<iplug::IGraphics> ui(MakeGraphics(plug, 300, 200, 30, 2.0f));
   ASSERT_NE(ui, nullptr);
   EXPECT_NE(dynamic_cast<iplug::IGraphicsLinux*>(ui.get()), nullptr);
@@ -82,9 +82,51 @@ TEST(EditorCreation, MakeGraphicsMakesAContextWithTheValuesGiven)
   EXPECT_TRUE(plug.mMade.empty()) << "not the kit's way: the plug-in's function was not run";
 }
 
+TEST(EditorCreation, OpenAndCloseBuildANewContextEachTime)
+{
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
+  std::vector<std::string> steps;
+  std::vector<IGraphics*> made;
+  plug.SetMakeGraphicsFunc(
+      [&]
+      {
+        steps.push_back("make");
+        auto* ui = new IGraphicsLinux(plug, kEditorWidth, kEditorHeight, 60,
+                                      static_cast<float>(plug.mGUIScale.load()));
+        ui->SetResourcePath(rig.res.Folder().c_str());
+        made.push_back(ui);
+        return ui;
+      });
+  plug.SetLayoutFunc(
+      [&](IGraphics* ui)
+      {
+        steps.push_back(std::string("layout ") + (plug.GetUI() == ui ? "on the open context" : "elsewhere") +
+                        (plug.mUIOpen ? " after open" : " before open"));
+        LayoutTestEditor(plug, ui);
+      });
+  plug.GetParam(kOutputVolume)->Set(6.0);
+  IGraphics* first = plug.OpenEditor();
+  EXPECT_TRUE(plug.mUIOpen);
+  EXPECT_EQ(plug.OpenEditor(), first) << "one editor at a time";
+  plug.CloseEditor();
+  EXPECT_FALSE(plug.mUIOpen);
+  EXPECT_EQ(plug.GetUI(), nullptr);
+  plug.mGUIScale = 1.5;
+  IGraphics* second = plug.OpenEditor();
+  EXPECT_EQ(steps, (std::vector<std::string>{"make", "layout on the open context before open", "make",
+                                             "layout on the open context before open"}));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(second, made[1]);
+  EXPECT_EQ(second->GetDrawScale(), 1.5f);
+  EXPECT_EQ(second->Width(), kEditorWidth);
+  EXPECT_EQ(second->NControls(), made[1]->NControls());
+  plug.CloseEditor();
+}
+
 TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const int controls = rig.ui->NControls();
   iplug::IPopupMenuControl* popup = rig.ui->GetPopupMenuControl();
   iplug::ITextEntryControl* entry = rig.ui->GetTextEntryControl();
@@ -102,7 +144,7 @@ TEST(EditorLayout, ASecondLayoutOnTheSameContextChangesNothing)
 
 TEST(EditorLayout, TheContextsOptionsOverlaysAndMenuButton)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   EXPECT_EQ(rig.ui->GetMinScale(), 0.5f);
   EXPECT_EQ(rig.ui->GetMaxScale(), 3.0f);
   EXPECT_FALSE(rig.ui->MultiTouchEnabled());
@@ -138,7 +180,7 @@ TEST(EditorLayout, TheContextsOptionsOverlaysAndMenuButton)
 
 TEST(EditorLayout, TheToolTipsFollowTheParameterRightAfterTheLayout)
 {
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   plug.GetParam(kToggleTooltips)->Set(0.0);
   plug.OnParamReset(kSourceReset);
   iplug::IGraphics* ui = plug.OpenEditor();
@@ -149,7 +191,7 @@ TEST(EditorLayout, TheToolTipsFollowTheParameterRightAfterTheLayout)
 
 TEST(EditorLayout, TheFirstControlsOfTheList)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_GE(rig.ui->NControls(), 7);
   struct Case
   {
@@ -189,7 +231,7 @@ TEST(EditorLayout, TheFirstControlsOfTheList)
 
 TEST(EditorLayout, TheCornerResizerOnlyRescales)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const auto* resizer = dynamic_cast<const IBCornerResizerControlQM*>(rig.ui->GetCornerResizer());
   ASSERT_NE(resizer, nullptr);
   EXPECT_EQ(rig.ui->mResizeMode, iplug::kResizeScale);
@@ -217,7 +259,7 @@ TEST(EditorLayout, TheCornerResizerOnlyRescales)
 
 TEST(EditorLayout, KeysReachTheShortcutsWhileKeyboardControlIsOn)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q'));
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0) << "keyboard control is off";
   rig.ClickMenuButton();
@@ -226,6 +268,6 @@ TEST(EditorLayout, KeysReachTheShortcutsWhileKeyboardControlIsOn)
   rig.Clear();
   EXPECT_TRUE(rig.ui->OnKeyDown(300, 300, iplug::IKeyPress("q", 'Q')));
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 1.0);
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kLFMute}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kLFMute}));
   EXPECT_TRUE(rig.host.Params().empty()) << "shortcuts do not tell the host";
 }

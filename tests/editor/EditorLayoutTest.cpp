@@ -1,4 +1,4 @@
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ void ExpectStyle(const IText& text, const char* font, float size, const IColor& 
   EXPECT_EQ(text.mVAlign, kVAlignMiddle);
 }
 
-template <class C> C* Control(const PlugEditorRig& rig, int idx)
+template <class C> C* Control(const EditorRig& rig, int idx)
 {
   return dynamic_cast<C*>(rig.ui->GetControl(idx));
 }
@@ -121,7 +121,7 @@ template <class C> C* Control(const PlugEditorRig& rig, int idx)
 
 TEST(EditorLayout, EveryControlOfTheListWithItsClassPlaceParameterTagAndTooltip)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.ui, nullptr);
   ASSERT_EQ(rig.ui->NControls(), 41);
   for (const Row& row : kList)
@@ -164,7 +164,7 @@ TEST(EditorLayout, EveryControlOfTheListWithItsClassPlaceParameterTagAndTooltip)
 
 TEST(EditorLayout, OnlyTheMenuButtonAndTheBandSwitchesHaveTags)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   std::set<int> tags;
   for (int i = 0; i < rig.ui->NControls(); ++i)
     if (rig.ui->GetControl(i)->GetTag() != kNoTag)
@@ -184,7 +184,7 @@ TEST(EditorLayout, OnlyTheMenuButtonAndTheBandSwitchesHaveTags)
 
 TEST(EditorLayout, TheThreeTextStyles)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   {
     SCOPED_TRACE("dim value");
     ExpectStyle(rig.ui->GetControl(9)->GetText(), "Verdana Bold", 16.0f, IColor(255, 64, 63, 65));
@@ -202,7 +202,7 @@ TEST(EditorLayout, TheThreeTextStyles)
 
 TEST(EditorLayout, TheControlsTakeTheirArguments)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   const auto* volume = Control<IBKnobMultiControlQM>(rig, 10);
   ASSERT_NE(volume, nullptr);
   EXPECT_EQ(volume->mValueBackgroundColor, IColor(128, 36, 36, 36));
@@ -279,7 +279,7 @@ TEST(EditorLayout, TheControlsTakeTheirArguments)
 
 TEST(EditorLayout, EachCrossoverKnobAndItsValueBoxShareParameterAndRange)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   struct Case
   {
     int own;
@@ -326,7 +326,7 @@ TEST(EditorLayout, TheRouteButtonsAndTheSideChainMonitorStartAsTheModesSay)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", side chain " << c.sideChain);
-    PlugEditorTALVO plug;
+    EditorTALVO plug;
     plug.GetParam(kProcessingMode)->Set(c.mode);
     plug.GetParam(kEnableSideChain)->Set(c.sideChain);
     plug.GetParam(kMonitorSideChain)->Set(1.0);

@@ -1,4 +1,4 @@
-#include "tests/editor/EditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,11 @@ TEST(EditorPieces, AnInstanceHasTheLayoutTheShortcutsAndTheShiftClickOnlyWithThe
   for (const Case& c : {Case{"with the editor's pieces", true}, Case{"without them", false}})
   {
     SCOPED_TRACE(c.name);
-    CountingTALVO plug(c.withPieces ? MakeEditorPieces() : TALVOEditorPieces());
+    EditorRig::Setup setup = EditorRig::TestLayout().Closed();
+    if (!c.withPieces)
+      setup.WithoutEditorPieces();
+    EditorRig rig(setup);
+    EditorTALVO& plug = rig.plug;
 
     // The layout, on a context with the product's resources.
     {
@@ -30,11 +34,8 @@ TEST(EditorPieces, AnInstanceHasTheLayoutTheShortcutsAndTheShiftClickOnlyWithThe
       EXPECT_EQ(ui->NControls(), c.withPieces ? 41 : 0);
     }
 
-    // The band switches of the rig's editor carry the product's tags.
-    TestResources res;
-    WriteTestEditorResources(res);
-    InstallTestEditor(plug, res, 1.0f);
-    IGraphics* ui = plug.OpenEditor();
+    // The band switches of the rig's test layout carry the product's tags.
+    IGraphics* ui = rig.Open();
     ASSERT_NE(ui, nullptr);
     plug.GetParam(kLFMute)->Set(1.0);
     plug.OnParamChange(kLFMute, kSourceUI, -1);

@@ -1,4 +1,4 @@
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace
 {
 // Host identified as name (an empty name leaves it unidentified), with a latency of 64 that the
 // plug-in does not want.
-void HostWithLatency(PlugEditorRig& rig, const char* name)
+void HostWithLatency(EditorRig& rig, const char* name)
 {
   if (*name)
     rig.plug.SetHost(name, 0);
@@ -31,7 +31,7 @@ TEST(IdleTasks, OutsideProToolsTheHostsLatencyIsBroughtBackToZeroOnce)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.host);
-    PlugEditorRig rig;
+    EditorRig rig;
     HostWithLatency(rig, c.host);
     for (int tick = 0; tick < 5; ++tick)
       rig.plug.OnTimerTick();
@@ -42,7 +42,7 @@ TEST(IdleTasks, OutsideProToolsTheHostsLatencyIsBroughtBackToZeroOnce)
 
 TEST(IdleTasks, TheLatencyStepRunsWithTheEditorClosed)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.Close();
   HostWithLatency(rig, "Reaper");
   rig.plug.OnTimerTick();
@@ -51,7 +51,7 @@ TEST(IdleTasks, TheLatencyStepRunsWithTheEditorClosed)
 
 TEST(IdleTasks, AResizeWaitsWhileAMenuIsShownThenHappensOnTheNextTick)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   ASSERT_EQ(rig.Popup()->GetState(), iplug::IPopupMenuControl::kExpanded);
   // A scale change arrives while the menu is shown (the host restores a state, say).
@@ -74,7 +74,7 @@ TEST(IdleTasks, AResizeWaitsWhileAMenuIsShownThenHappensOnTheNextTick)
 
 TEST(IdleTasks, AResizeWaitsWhileTheMenuIsClosingWithTheChoiceThatAskedForIt)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   // While the menu hands its choice over, its state is "collapsing"; a tick that came then would
   // leave a waiting resize alone.
   std::vector<int> statesSeen;
@@ -108,7 +108,7 @@ TEST(IdleTasks, AResizeWaitsWhileTheMenuIsClosingWithTheChoiceThatAskedForIt)
 
 TEST(IdleTasks, AboutChosenTwiceBeforeATickShowsOneAboutBox)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   for (int i = 0; i < 2; ++i)
   {
     rig.ClickMenuButton();
@@ -125,7 +125,7 @@ TEST(IdleTasks, AboutChosenTwiceBeforeATickShowsOneAboutBox)
 
 TEST(IdleTasks, AnAboutRequestRaisedWhileTheBoxIsShownIsServedOnTheNextTick)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.plug.mOnBox = [&]
   {
     if (rig.plug.mBoxes.size() == 1)
@@ -142,7 +142,7 @@ TEST(IdleTasks, AnAboutRequestRaisedWhileTheBoxIsShownIsServedOnTheNextTick)
 
 TEST(IdleTasks, TheUpdateCheckOpensTheVersionCheckPageOnce)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   rig.Choose("Check for update ...");
   EXPECT_TRUE(rig.plug.mOpened.empty());
@@ -155,7 +155,7 @@ TEST(IdleTasks, TheUpdateCheckOpensTheVersionCheckPageOnce)
 
 TEST(IdleTasks, WithTheEditorClosedAboutAndUpdateRequestsCannotBeRaised)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.Close();
   rig.plug.OnParamChange(kCmdAbout, kSourceUI, -1);
   rig.plug.OnParamChange(kCmdCheckForUpdate, kSourceUI, -1);
@@ -169,7 +169,7 @@ TEST(IdleTasks, WithTheEditorClosedAboutAndUpdateRequestsCannotBeRaised)
 
 TEST(IdleTasks, AResizeAskedForWhileClosedWaitsForTheNextOpeningWhichIsMadeAtTheNewScale)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.Close();
   rig.plug.OnParamChange(kCmdSetMinGUIScale, kSourceUI, -1);
   rig.plug.OnTimerTick();
@@ -184,7 +184,7 @@ TEST(IdleTasks, AResizeAskedForWhileClosedWaitsForTheNextOpeningWhichIsMadeAtThe
 
 TEST(IdleTasks, FlagsSetWhileTheEditorIsClosedAreServedAtTheFirstTickAfterItOpens)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.Close();
   // Set directly: the handler raises them only with an editor, but a host's thread may have.
   rig.plug.mAboutRequested = true;

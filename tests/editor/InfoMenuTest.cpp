@@ -1,5 +1,5 @@
+#include "tests/support/EditorRig.h"
 #include "tests/support/MenuBorder.h"
-#include "tests/support/PlugEditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ struct MenuArgs
   std::vector<int> submenus = {kEnableKeyboardControl};
 };
 
-IBInfoMenuQM* AttachMenu(PlugEditorRig& rig, const MenuArgs& a)
+IBInfoMenuQM* AttachMenu(EditorRig& rig, const MenuArgs& a)
 {
   WDL_String folder(a.dataFolder);
   WDL_PtrList<iplug::IParam> extra;
@@ -90,7 +90,7 @@ IBInfoMenuQM* AttachMenu(PlugEditorRig& rig, const MenuArgs& a)
   return static_cast<IBInfoMenuQM*>(rig.ui->AttachControl(m));
 }
 
-void ClickOn(PlugEditorRig& rig, const iplug::IControl& c)
+void ClickOn(EditorRig& rig, const iplug::IControl& c)
 {
   rig.ui->OnMouseDown(c.GetRECT().MW(), c.GetRECT().MH(), iplug::IMouseMod(true, false));
   rig.ui->OnMouseUp(c.GetRECT().MW(), c.GetRECT().MH(), iplug::IMouseMod(true, false));
@@ -99,7 +99,7 @@ void ClickOn(PlugEditorRig& rig, const iplug::IControl& c)
 
 TEST(InfoMenu, TheLayoutsButtonOpensTheTwentyEntriesWithTheirSubmenus)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr);
   rig.ClickMenuButton();
   ASSERT_TRUE(rig.MenuShown());
@@ -144,7 +144,7 @@ TEST(InfoMenu, TheMenuAndItsSubmenusShowTheirWholeBorderInsideTheEditorAtEverySc
     for (const char* submenu : {"Fixed GUI Scale", "Enable Keyboard Control"})
     {
       SCOPED_TRACE(std::string(submenu) + " at scale " + std::to_string(scale));
-      PlugEditorRig rig;
+      EditorRig rig;
       rig.Close();
       rig.plug.GetParam(kGUIScale)->Set(scale);
       rig.plug.OnParamReset(iplug::kSourcePresetRecall);
@@ -167,7 +167,7 @@ TEST(InfoMenu, TheMenuAndItsSubmenusShowTheirWholeBorderInsideTheEditorAtEverySc
 
 TEST(InfoMenu, CheckMarksShowTheValuesAtTheMomentOfTheClick)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   rig.ClickMenuButton();
   rig.Popup()->Dismiss();
@@ -184,7 +184,7 @@ TEST(InfoMenu, CheckMarksShowTheValuesAtTheMomentOfTheClick)
 
 TEST(InfoMenu, OpeningItManyTimesKeepsTheSameEntriesAndLists)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   for (int i = 0; i < 50; ++i)
   {
@@ -217,16 +217,16 @@ TEST(InfoMenu, EachCommandItemSendsItsTagThroughTheHandler)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.item);
-    PlugEditorRig rig;
+    EditorRig rig;
     rig.ClickMenuButton();
     rig.Clear();
     ASSERT_TRUE(rig.Choose(c.item));
-    EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{c.tag}));
+    EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{c.tag}));
     EXPECT_FALSE(rig.MenuShown());
     EXPECT_TRUE(rig.plug.mOpened.empty());
   }
   // What the handler makes of them.
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   rig.Choose("About ...");
   EXPECT_TRUE(rig.plug.mAboutRequested);
@@ -247,7 +247,7 @@ TEST(InfoMenu, EachCommandItemSendsItsTagThroughTheHandler)
 
 TEST(InfoMenu, TheManualChangelogAndDataFolderItemsOpenTheirPlaces)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_GT(rig.plug.mDataFolder.GetLength(), 0);
   for (const char* item : {"Open manual ...", "Changelog ...", "Open data folder ..."})
   {
@@ -263,7 +263,7 @@ TEST(InfoMenu, TheManualChangelogAndDataFolderItemsOpenTheirPlaces)
 
 TEST(InfoMenu, TooltipsTogglesItsParameterAsAUserEdit)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   ASSERT_TRUE(rig.ui->TooltipsEnabled());
   rig.ClickMenuButton();
@@ -273,7 +273,7 @@ TEST(InfoMenu, TooltipsTogglesItsParameterAsAUserEdit)
   ASSERT_EQ(rig.host.Params().size(), 1u);
   EXPECT_EQ(rig.host.Params()[0].idx, kToggleTooltips);
   EXPECT_EQ(rig.host.Params()[0].normalized, 0.0);
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kToggleTooltips}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kToggleTooltips}));
   EXPECT_FALSE(rig.ui->TooltipsEnabled()) << "the handler switched the editor's tooltips off";
 
   rig.ClickMenuButton();
@@ -287,7 +287,7 @@ TEST(InfoMenu, TooltipsTogglesItsParameterAsAUserEdit)
 
 TEST(InfoMenu, TheKeyboardControlSubmenuSetsItsParameterAndItsCurrentEntrySendsNothing)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   ASSERT_TRUE(rig.Choose("Enable Keyboard Control"));
   EXPECT_TRUE(rig.MenuShown()) << "a submenu's item opens the submenu";
@@ -302,7 +302,7 @@ TEST(InfoMenu, TheKeyboardControlSubmenuSetsItsParameterAndItsCurrentEntrySendsN
   rig.Clear();
   ASSERT_TRUE(rig.Choose("On"));
   EXPECT_EQ(rig.plug.GetParam(kEnableKeyboardControl)->Value(), 1.0);
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kEnableKeyboardControl}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kEnableKeyboardControl}));
   ASSERT_EQ(rig.host.Params().size(), 1u);
   EXPECT_EQ(rig.host.Params()[0].idx, kEnableKeyboardControl);
   EXPECT_EQ(rig.host.Params()[0].normalized, 1.0);
@@ -310,7 +310,7 @@ TEST(InfoMenu, TheKeyboardControlSubmenuSetsItsParameterAndItsCurrentEntrySendsN
 
 TEST(InfoMenu, EveryFixedScaleEntrySendsTheBaseTagEvenTheCurrentOne)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_EQ(rig.plug.mExtraParams.Get(0)->Int(), 2);
   struct Case
   {
@@ -327,7 +327,7 @@ TEST(InfoMenu, EveryFixedScaleEntrySendsTheBaseTagEvenTheCurrentOne)
     rig.Clear();
     ASSERT_TRUE(rig.Choose(c.entry));
     EXPECT_EQ(rig.plug.mExtraParams.Get(0)->Int(), c.index);
-    EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kCmdFixedGUIScaleBase}));
+    EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kCmdFixedGUIScaleBase}));
     EXPECT_EQ(rig.plug.mGUIScale.load(), c.scale);
     // Not a host parameter: the host hears only of the GUI scale the handler writes back.
     for (const HostRecorder::ParamChange& p : rig.host.Params())
@@ -337,7 +337,7 @@ TEST(InfoMenu, EveryFixedScaleEntrySendsTheBaseTagEvenTheCurrentOne)
 
 TEST(InfoMenu, TheTitleAndADismissalOnlyRedrawTheButton)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   for (bool dismiss : {false, true})
   {
@@ -360,7 +360,7 @@ TEST(InfoMenu, TheTitleAndADismissalOnlyRedrawTheButton)
 
 TEST(InfoMenu, AnyButtonOpensTheMenu)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   rig.ClickMenuButton(iplug::IMouseMod(false, true, true, true, true));
   EXPECT_TRUE(rig.MenuShown());
@@ -427,7 +427,7 @@ TEST(InfoMenu, HiddenItemsFollowTheirArguments)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    PlugEditorRig rig;
+    EditorRig rig;
     IBInfoMenuQM* m = AttachMenu(rig, c.args);
     ASSERT_NE(m, nullptr);
     ClickOn(rig, *m);
@@ -442,7 +442,7 @@ TEST(InfoMenu, OptionalItemsActWhenShown)
   a.autoUpdateParam = kOnlineUpdateCheck;
   a.guiScaleParam = kProcessingMode;
   a.resetSizeTag = 40;
-  PlugEditorRig rig;
+  EditorRig rig;
   IBInfoMenuQM* m = AttachMenu(rig, a);
   ClickOn(rig, *m);
   EXPECT_TRUE(m->mMenu.GetItem(7)->GetChecked()) << "Online Update Check is on by default";
@@ -457,19 +457,19 @@ TEST(InfoMenu, OptionalItemsActWhenShown)
   rig.Clear();
   rig.Choose("MultiChannel");
   EXPECT_EQ(rig.plug.GetParam(kProcessingMode)->Value(), 5.0);
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kProcessingMode}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kProcessingMode}));
 
   ClickOn(rig, *m);
   rig.Clear();
   rig.Choose("Reset GUI size");
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{40}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{40}));
 }
 
 TEST(InfoMenu, WithoutAnUpdateCheckTheChangelogStillOpens)
 {
   MenuArgs a;
   a.updateCheckTag = -1;
-  PlugEditorRig rig;
+  EditorRig rig;
   IBInfoMenuQM* m = AttachMenu(rig, a);
   ClickOn(rig, *m);
   EXPECT_EQ(m->mItemPos[IBInfoMenuQM::kItemUpdateCheck], -1);
@@ -481,7 +481,7 @@ TEST(InfoMenu, WithAnEmptyDataFolderTheManualAndFolderItemsStayButDoNothing)
 {
   MenuArgs a;
   a.dataFolder = "";
-  PlugEditorRig rig;
+  EditorRig rig;
   IBInfoMenuQM* m = AttachMenu(rig, a);
   for (const char* item : {"Open manual ...", "Open data folder ..."})
   {
@@ -496,7 +496,7 @@ TEST(InfoMenu, ANegativeAboutTagShowsTheItemButSendsNothing)
 {
   MenuArgs a;
   a.aboutTag = -1;
-  PlugEditorRig rig;
+  EditorRig rig;
   IBInfoMenuQM* m = AttachMenu(rig, a);
   ClickOn(rig, *m);
   rig.Clear();
@@ -506,7 +506,7 @@ TEST(InfoMenu, ANegativeAboutTagShowsTheItemButSendsNothing)
 
 TEST(InfoMenu, TheButtonShowsItsSecondFrameWhileTheMouseIsOverIt)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   ASSERT_NE(rig.menu, nullptr) << "the layout attached no plug-in menu button";
   const iplug::IRECT r = rig.menu->GetRECT();
   EXPECT_EQ(r.L, 34.0f);

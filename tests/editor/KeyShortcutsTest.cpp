@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/KitTestPlug.h"
 
 #include <X11/keysym.h>
@@ -12,12 +13,12 @@ using namespace iplug;
 
 namespace
 {
-bool KeyDown(ProductRig& rig, const char* text, float x = 5, float y = 5)
+bool KeyDown(EditorRig& rig, const char* text, float x = 5, float y = 5)
 {
   return rig.ui->OnKeyDown(x, y, IKeyPress(text, 0));
 }
 
-void EnableKeys(ProductRig& rig, bool on = true)
+void EnableKeys(EditorRig& rig, bool on = true)
 {
   rig.plug.GetParam(kEnableKeyboardControl)->Set(on ? 1.0 : 0.0);
 }
@@ -46,10 +47,10 @@ TEST(KeyShortcuts, EveryKeySwitchesItsParameterOnceWithoutTellingTheHost)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.start));
-    ProductRig rig;
+    EditorRig rig;
     EnableKeys(rig);
     rig.HostSets(c.paramIdx, c.start);
-    rig.Forget();
+    rig.Clear();
     EXPECT_TRUE(KeyDown(rig, c.key));
     EXPECT_EQ(rig.plug.GetParam(c.paramIdx)->Value(), c.expected);
     EXPECT_EQ(rig.plug.GetParam(c.paramIdx)->GetPrevious(), c.start);
@@ -74,7 +75,7 @@ TEST(KeyShortcuts, EveryKeySwitchesItsParameterOnceWithoutTellingTheHost)
 
 TEST(KeyShortcuts, ASecondPressSwitchesBackAndTheSwitchShowsItsFrame)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   EnableKeys(rig);
   const IRECT lfMute(43, 132, 133, 204);
   rig.Redraw();
@@ -97,9 +98,9 @@ TEST(KeyShortcuts, NothingActsWithKeyboardControlOffOnKeyUpOrForOtherTexts)
                            "g", "p", "m", "n", "h", "i", "o", "k", "l"};
   {
     SCOPED_TRACE("keyboard control off");
-    ProductRig rig;
+    EditorRig rig;
     EnableKeys(rig, false);
-    rig.Forget();
+    rig.Clear();
     for (const char* k : letters)
     {
       EXPECT_FALSE(KeyDown(rig, k)) << k;
@@ -108,9 +109,9 @@ TEST(KeyShortcuts, NothingActsWithKeyboardControlOffOnKeyUpOrForOtherTexts)
     EXPECT_TRUE(rig.plug.mCalls.empty());
     EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0);
   }
-  ProductRig rig;
+  EditorRig rig;
   EnableKeys(rig);
-  rig.Forget();
+  rig.Clear();
   for (const char* k : letters)
     EXPECT_FALSE(rig.ui->OnKeyUp(5, 5, IKeyPress(k, 0))) << "key-up of " << k;
   for (const char* k : {"Q", "M", "I", "qq", "", "1", "z", "b", " ", "\xC3\xA9", "q\x01"})
@@ -126,7 +127,7 @@ TEST(KeyShortcuts, NothingActsWithKeyboardControlOffOnKeyUpOrForOtherTexts)
 
 TEST(KeyShortcuts, KeysFromTheWindowReachTheHandlerWhateverIsUnderThePointer)
 {
-  ProductRig rig;
+  EditorRig rig;
   EnableKeys(rig);
   struct Case
   {
@@ -160,7 +161,7 @@ TEST(KeyShortcuts, KeysFromTheWindowReachTheHandlerWhateverIsUnderThePointer)
     EXPECT_FALSE(rig.ui->HandlePlatformEvent(e));
   }
   // A value prompt that is open takes the keys instead.
-  rig.Forget();
+  rig.Clear();
   rig.ui->OnMouseDblClick(product::kDimValRect.MW(), product::kDimValRect.MH(), IMouseMod(true, false));
   ASSERT_TRUE(rig.ui->GetTextEntryControl()->IsShown());
   EXPECT_TRUE(KeyDown(rig, "m"));
@@ -170,7 +171,7 @@ TEST(KeyShortcuts, KeysFromTheWindowReachTheHandlerWhateverIsUnderThePointer)
 
 TEST(KeyShortcuts, TheKeyHandlerReachesThePlugInThroughItsContext)
 {
-  ProductRig rig;
+  EditorRig rig;
   EnableKeys(rig);
   KeyHandlerFunction handler(rig.ui);
   const KeyHandlerFunction copy = handler;

@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,19 @@ IMouseMod With(bool shift, bool ctrl)
 const IRECT kVolumeRect(300, 373, 400, 473);
 
 // A control under test, and the place the events go to: its rectangle's centre.
-using Find = std::function<IControl*(ProductRig&)>;
+using Find = std::function<IControl*(EditorRig&)>;
 
-IControl* VolumeKnob(ProductRig& rig)
+IControl* VolumeKnob(EditorRig& rig)
 {
   return rig.volumeKnob;
 }
-IControl* DimBox(ProductRig& rig)
+IControl* DimBox(EditorRig& rig)
 {
   return rig.dimBox;
 }
 
 // A knob of the test's own in the volume knob's place, on paramIdx, showing its current value.
-IBKnobMultiControlQM* OwnKnob(ProductRig& rig, int paramIdx, int direction, bool disablePrompt = false)
+IBKnobMultiControlQM* OwnKnob(EditorRig& rig, int paramIdx, int direction, bool disablePrompt = false)
 {
   auto* knob = rig.Attach(new IBKnobMultiControlQM(
       300, 373, paramIdx, rig.Bitmap("knob_vol.png", 31), product::VolumeStyle(), IColor(128, 36, 36, 36), 10,
@@ -48,7 +49,7 @@ IBKnobMultiControlQM* OwnKnob(ProductRig& rig, int paramIdx, int direction, bool
 }
 
 // A box of the test's own at r, on paramIdx, showing its current value.
-IVParameterControlQM* OwnBox(ProductRig& rig, int paramIdx, EDirection direction, bool disablePrompt = false,
+IVParameterControlQM* OwnBox(EditorRig& rig, int paramIdx, EDirection direction, bool disablePrompt = false,
                              const IRECT& r = product::kDimValRect)
 {
   auto* box = rig.Attach(
@@ -57,23 +58,23 @@ IVParameterControlQM* OwnBox(ProductRig& rig, int paramIdx, EDirection direction
   return box;
 }
 
-double Value(const ProductRig& rig, int paramIdx)
+double Value(const EditorRig& rig, int paramIdx)
 {
   return rig.plug.GetParam(paramIdx)->Value();
 }
 
 // The host sets paramIdx to value; then the control is found (or made, showing that value) and
 // what the host's change sent is forgotten. Returns the control's rectangle.
-IRECT StartFrom(ProductRig& rig, const Find& control, int paramIdx, double value)
+IRECT StartFrom(EditorRig& rig, const Find& control, int paramIdx, double value)
 {
   rig.HostSets(paramIdx, value);
   const IRECT r = control(rig)->GetRECT();
-  rig.Forget();
+  rig.Clear();
   return r;
 }
 
 // The handler's own copy of the value, which it takes when the value reaches it.
-double HandlerCopy(const ProductRig& rig, int paramIdx)
+double HandlerCopy(const EditorRig& rig, int paramIdx)
 {
   return paramIdx == kDimVal ? rig.plug.mDimVal.load() : rig.plug.mOutputVolume.load();
 }
@@ -92,10 +93,10 @@ TEST(KnobAndValueBox, ADragMovesTheValueByTheGearingAndTenTimesFinerWithShift)
     bool shift;
     double expected;
   };
-  const Find horizontalKnob = [](ProductRig& rig) { return OwnKnob(rig, kOutputVolume, 1); };
-  const Find downwardKnob = [](ProductRig& rig) { return OwnKnob(rig, kOutputVolume, 2); };
-  const Find horizontalBox = [](ProductRig& rig) { return OwnBox(rig, kDimVal, kHorizontal); };
-  const Find directionTwoBox = [](ProductRig& rig)
+  const Find horizontalKnob = [](EditorRig& rig) { return OwnKnob(rig, kOutputVolume, 1); };
+  const Find downwardKnob = [](EditorRig& rig) { return OwnKnob(rig, kOutputVolume, 2); };
+  const Find horizontalBox = [](EditorRig& rig) { return OwnBox(rig, kDimVal, kHorizontal); };
+  const Find directionTwoBox = [](EditorRig& rig)
   { return OwnBox(rig, kDimVal, static_cast<EDirection>(2)); };
   const Case cases[] = {
       // The volume knob: its height is a quarter of the range, 12 dB.
@@ -124,7 +125,7 @@ TEST(KnobAndValueBox, ADragMovesTheValueByTheGearingAndTenTimesFinerWithShift)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     const IMouseMod mod = With(c.shift, false);
     rig.ui->OnMouseDown(r.MW(), r.MH(), mod);
@@ -171,7 +172,7 @@ TEST(KnobAndValueBox, ADragPastTheEndStopsThereAndComesBackAtOnce)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     rig.ui->OnMouseDown(r.MW(), r.MH(), kLeft);
     EXPECT_TRUE(rig.ui->IsCursorHidden());
@@ -202,7 +203,7 @@ TEST(KnobAndValueBox, ACtrlClickSetsTheDefaultAndACtrlDragChangesNothing)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     const IRECT r = StartFrom(rig, c.control, c.paramIdx, c.start);
     rig.ui->OnMouseDown(r.MW(), r.MH(), With(false, true));
     EXPECT_EQ(Value(rig, c.paramIdx), c.byDefault);
@@ -215,7 +216,7 @@ TEST(KnobAndValueBox, ACtrlClickSetsTheDefaultAndACtrlDragChangesNothing)
     EXPECT_EQ(rig.plug.mCalls.size(), 1u);
 
     // A right-click opens no prompt.
-    rig.Forget();
+    rig.Clear();
     rig.Click(r.MW(), r.MH(), IMouseMod(false, true));
     EXPECT_TRUE(rig.plug.mCalls.empty());
     EXPECT_FALSE(rig.ui->GetTextEntryControl()->IsShown());
@@ -256,7 +257,7 @@ TEST(KnobAndValueBox, TheWheelMovesByAHundredthAThousandthWithShiftATenthWithCtr
     for (const Case& c : cases)
     {
       SCOPED_TRACE(std::string(control.what) + ": " + c.what);
-      ProductRig rig;
+      EditorRig rig;
       const IRECT r = StartFrom(rig, control.find, control.paramIdx, 0.5 * (control.min + control.max));
       rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(false, false, c.shift, c.ctrl), c.delta);
       EXPECT_NEAR(Value(rig, control.paramIdx), control.min + (control.max - control.min) * c.normalized,
@@ -265,7 +266,7 @@ TEST(KnobAndValueBox, TheWheelMovesByAHundredthAThousandthWithShiftATenthWithCtr
       EXPECT_EQ(rig.host.ParamIndices(), std::vector<int>{control.paramIdx});
     }
     SCOPED_TRACE(std::string(control.what) + ": kept inside the range");
-    ProductRig rig;
+    EditorRig rig;
     rig.HostSets(control.paramIdx, control.max - 0.1);
     const IRECT r = control.find(rig)->GetRECT();
     rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(), 1.0f);
@@ -282,8 +283,8 @@ TEST(KnobAndValueBox, OnASteppedParameterTheWheelMovesOneStepWhateverTheDelta)
     Find find;
   };
   const Control controls[] = {
-      {"knob", [](ProductRig& rig) { return OwnKnob(rig, kMonitorPlacement, 0); }},
-      {"box", [](ProductRig& rig)
+      {"knob", [](EditorRig& rig) { return OwnKnob(rig, kMonitorPlacement, 0); }},
+      {"box", [](EditorRig& rig)
        { return OwnBox(rig, kMonitorPlacement, kVertical, false, IRECT(10, 480, 70, 500)); }},
   };
   struct Case
@@ -309,11 +310,11 @@ TEST(KnobAndValueBox, OnASteppedParameterTheWheelMovesOneStepWhateverTheDelta)
     for (const Case& c : cases)
     {
       SCOPED_TRACE(std::string(which.what) + ": " + c.what);
-      ProductRig rig;
+      EditorRig rig;
       rig.plug.GetParam(kMonitorPlacement)->Set(c.start);
       IControl* control = which.find(rig);
       const IRECT r = control->GetRECT();
-      rig.Forget();
+      rig.Clear();
       rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(), c.delta);
       EXPECT_EQ(rig.plug.GetParam(kMonitorPlacement)->Value(), c.expected);
       EXPECT_EQ(control->GetValue(), c.expected / 3.0);
@@ -324,7 +325,7 @@ TEST(KnobAndValueBox, OnASteppedParameterTheWheelMovesOneStepWhateverTheDelta)
 TEST(KnobAndValueBox, FromBetweenStepsTheBoxKeepsThreeDecimalsAndTheKnobLandsOnTheStep)
 {
   // Both on "Monitor Placement" (0..3, step 1).
-  ProductRig rig;
+  EditorRig rig;
   auto* box = rig.Attach(new IVParameterControlQM(IRECT(10, 480, 70, 500), kMonitorPlacement,
                                                   product::DimValueStyle(), kVertical, false, false, 4.0));
   auto* knob = rig.Attach(new IBKnobMultiControlQM(
@@ -380,7 +381,7 @@ TEST(KnobAndValueBox, WithStepsInParamUnitsTheWheelStepsWholeTenthsOrThrees)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     const int paramIdx = c.knob ? kOutputVolume : kDimVal;
     if (c.knob)
       rig.volumeKnob->mWheelStepsInParamUnits = true;
@@ -388,7 +389,7 @@ TEST(KnobAndValueBox, WithStepsInParamUnitsTheWheelStepsWholeTenthsOrThrees)
       rig.dimBox->mWheelStepsInParamUnits = true;
     rig.HostSets(paramIdx, c.start);
     const IRECT r = c.knob ? kVolumeRect : product::kDimValRect;
-    rig.Forget();
+    rig.Clear();
     rig.ui->OnMouseWheel(r.MW(), r.MH(), IMouseMod(false, false, c.shift, c.ctrl), c.delta);
     EXPECT_NEAR(Value(rig, paramIdx), c.expected, 1e-9);
     EXPECT_EQ(rig.plug.ValuesFromUI(paramIdx).size(), 1u);
@@ -406,19 +407,18 @@ TEST(KnobAndValueBox, WithThePromptDisabledADoubleClickDoesNothing)
   };
   const Case cases[] = {
       // The layout builds the crossover knobs so.
-      {"a crossover knob", [](ProductRig& rig) { return rig.xoverKnob[1]; }, kXOver2Freq, 1000.0},
-      {"a knob", [](ProductRig& rig) { return OwnKnob(rig, kOutputVolume, 0, true); }, kOutputVolume, 6.0},
-      {"a box",
-       [](ProductRig& rig) { return OwnBox(rig, kDimVal, kVertical, true, IRECT(10, 480, 70, 500)); },
+      {"a crossover knob", [](EditorRig& rig) { return rig.xoverKnob[1]; }, kXOver2Freq, 1000.0},
+      {"a knob", [](EditorRig& rig) { return OwnKnob(rig, kOutputVolume, 0, true); }, kOutputVolume, 6.0},
+      {"a box", [](EditorRig& rig) { return OwnBox(rig, kDimVal, kVertical, true, IRECT(10, 480, 70, 500)); },
        kDimVal, -40.0},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     IControl* control = c.control(rig);
     rig.HostSets(c.paramIdx, c.value);
-    rig.Forget();
+    rig.Clear();
     const IRECT r = control->GetRECT();
     rig.ui->OnMouseDblClick(r.MW(), r.MH(), kLeft);
     EXPECT_FALSE(rig.ui->GetTextEntryControl()->IsShown());
@@ -437,20 +437,20 @@ TEST(KnobAndValueBox, ADoubleClickOpensATextEntryWhoseValueIsSentOnce)
     Find control;
     int paramIdx;
     // Where the entry opens: over the knob's value text, over the box itself.
-    std::function<IRECT(ProductRig&)> entryRect;
+    std::function<IRECT(EditorRig&)> entryRect;
     const char* shown;
     const char* typed;
     double entered;
   };
   const Case cases[] = {
-      {"knob", VolumeKnob, kOutputVolume, [](ProductRig& rig) { return rig.volumeKnob->GetValueTextRect(); },
+      {"knob", VolumeKnob, kOutputVolume, [](EditorRig& rig) { return rig.volumeKnob->GetValueTextRect(); },
        "0.0", "7.5", 7.5},
-      {"box", DimBox, kDimVal, [](ProductRig&) { return product::kDimValRect; }, "-18.0", "-24", -24.0},
+      {"box", DimBox, kDimVal, [](EditorRig&) { return product::kDimValRect; }, "-18.0", "-24", -24.0},
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     IControl* control = c.control(rig);
     const double before = Value(rig, c.paramIdx);
     const int controlIdx = rig.ui->GetControlIdx(control);
@@ -472,7 +472,7 @@ TEST(KnobAndValueBox, ADoubleClickOpensATextEntryWhoseValueIsSentOnce)
     rig.MoveTo(5, 5);
     int indexDuringChange = -2;
     rig.plug.mOnCall = [&](int) { indexDuringChange = rig.ui->mMouseOverIdx; };
-    rig.Forget();
+    rig.Clear();
     for (const char* k = c.typed; *k; ++k)
       rig.ui->OnKeyDown(5, 5, IKeyPress(std::string(1, *k).c_str(), 0));
     rig.ui->OnKeyDown(5, 5, IKeyPress("\r", kVK_RETURN));

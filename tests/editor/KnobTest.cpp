@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ const IMouseMod kLeft(true, false);
 
 TEST(Knob, ItsRectangleIsOneFrameAndItDrawsTheFrameForTheValue)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   EXPECT_EQ(rig.volumeKnob->GetRECT(), kVolumeRect);
   EXPECT_EQ(rig.xoverKnob[2]->GetRECT(), IRECT(290, 28, 350, 88));
   struct Case
@@ -41,7 +42,7 @@ TEST(Knob, ItsRectangleIsOneFrameAndItDrawsTheFrameForTheValue)
 
 TEST(Knob, TheValueTextBoxIsAsWideAsTheEntryLengthsZerosPlacedByItsPosition)
 {
-  ProductRig rig;
+  EditorRig rig;
   struct Case
   {
     int length;
@@ -76,14 +77,14 @@ TEST(Knob, TheVolumeKnobShowsItsValueTextOnlyWhileTheMouseIsOverIt)
 {
   // What the hovered knob shows: its frame, the filled box of ten zeros, display text, a space and
   // the label; drawn in a second editor by a probe over the same knob.
-  ProductRig rig(true);
-  ProductRig expected(true);
+  EditorRig rig(EditorRig::Bare());
+  EditorRig expected(EditorRig::Bare());
   const IRECT box = expected.volumeKnob->GetValueTextRect();
   auto* probe = expected.Attach(new TextProbe(box, product::VolumeStyle(), "-3.5 dB"));
   probe->mFill = true;
   probe->mFillColor = IColor(128, 36, 36, 36);
   probe->mFillRect = box;
-  for (ProductRig* r : {&rig, &expected})
+  for (EditorRig* r : {&rig, &expected})
     r->HostSets(kOutputVolume, -3.5);
   const IRECT area(285, 373, 415, 473);
   rig.Redraw();
@@ -118,9 +119,9 @@ TEST(Knob, TheVolumeKnobShowsItsValueTextOnlyWhileTheMouseIsOverIt)
 
 TEST(Knob, ADisabledKnobShowsItsValueTextAtHalfAlphaOnAQuarterOpacityFrame)
 {
-  ProductRig rig(true);
-  ProductRig expected(true);
-  for (ProductRig* r : {&rig, &expected})
+  EditorRig rig(EditorRig::Bare());
+  EditorRig expected(EditorRig::Bare());
+  for (EditorRig* r : {&rig, &expected})
     r->volumeKnob->SetDisabled(true);
   rig.volumeKnob->mAlwaysShowValue = true;
   const IRECT box = rig.volumeKnob->GetValueTextRect();
@@ -143,9 +144,9 @@ TEST(Knob, ARightAlignedOffsetMovesTheTextAndThePromptButNotTheFill)
 {
   IText right = product::VolumeStyle();
   right.mAlign = kAlignFar;
-  ProductRig rig(true);
-  ProductRig expected(true);
-  auto make = [&right](ProductRig& r, bool show, float offset)
+  EditorRig rig(EditorRig::Bare());
+  EditorRig expected(EditorRig::Bare());
+  auto make = [&right](EditorRig& r, bool show, float offset)
   {
     return r.Attach(new IBKnobMultiControlQM(300, 373, kOutputVolume, r.Bitmap("knob_vol.png", 31), right,
                                              IColor(128, 36, 36, 36), 10, 0, false, false, true, 1, show,
@@ -173,7 +174,7 @@ TEST(Knob, ARightAlignedOffsetMovesTheTextAndThePromptButNotTheFill)
   EXPECT_EQ(rig.ui->GetTextEntryControl()->GetRECT(), IRECT(box.L, box.T, box.R + 20.0f, box.B));
 
   // With a centred style the offset moves nothing.
-  ProductRig centred;
+  EditorRig centred;
   IBKnobMultiControlQM* other = centred.Attach(new IBKnobMultiControlQM(
       300, 373, kOutputVolume, centred.Bitmap("knob_vol.png", 31), product::VolumeStyle(), IColor(), 10, 0,
       false, true, true, 1, false, true, 4.0, 20.0f));
@@ -184,7 +185,7 @@ TEST(Knob, ARightAlignedOffsetMovesTheTextAndThePromptButNotTheFill)
 
 TEST(Knob, ItTakesItsBitmapForTheNewScaleAfterARescale)
 {
-  ProductRig rig;
+  EditorRig rig;
   rig.ui->Resize(kEditorWidth, kEditorHeight, 2.0f);
   rig.ui->EndDragResize();
   EXPECT_EQ(rig.volumeKnob->GetBitmap().GetScale(), 2.0f);

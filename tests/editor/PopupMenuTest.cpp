@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,13 @@ namespace
 const IRECT kModeRect(47, 377, 157, 403);
 const IMouseMod kLeft(true, false);
 
-double Mode(const ProductRig& rig)
+double Mode(const EditorRig& rig)
 {
   return rig.plug.GetParam(kProcessingMode)->Value();
 }
 
 // The middle of item idx of the one open menu, whose rows share the panel's height.
-void ChooseItem(ProductRig& rig, int idx, int nItems)
+void ChooseItem(EditorRig& rig, int idx, int nItems)
 {
   IPopupMenuControl* menu = rig.ui->GetPopupMenuControl();
   ASSERT_TRUE(menu->IsShown());
@@ -31,7 +32,7 @@ void ChooseItem(ProductRig& rig, int idx, int nItems)
 
 TEST(PopupMenu, EachOfSixEntriesShowsItsOwnFrame)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   EXPECT_EQ(rig.modeButton->GetRECT(), kModeRect);
   std::vector<std::vector<uint32_t>> frames;
   for (int f = 1; f <= 6; ++f)
@@ -65,9 +66,9 @@ TEST(PopupMenu, AClickOpensTheMenuAndAChoiceIsSentOnce)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     rig.HostSets(kProcessingMode, 3);
-    rig.Forget();
+    rig.Clear();
     if (c.doubleClick)
       rig.ui->OnMouseDblClick(kModeRect.MW(), kModeRect.MH(), c.mod);
     else
@@ -87,9 +88,9 @@ TEST(PopupMenu, AClickOpensTheMenuAndAChoiceIsSentOnce)
 
 TEST(PopupMenu, ChoosingTheCurrentEntryOrNoneSendsNothing)
 {
-  ProductRig rig;
+  EditorRig rig;
   rig.HostSets(kProcessingMode, 3);
-  rig.Forget();
+  rig.Clear();
   rig.Click(kModeRect.MW(), kModeRect.MH());
   ChooseItem(rig, 3, 6);
   EXPECT_EQ(Mode(rig), 3.0);
@@ -122,11 +123,11 @@ TEST(PopupMenu, TheWheelVariantStepsThroughTheEntriesAndStopsAtBothEnds)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.delta));
-    ProductRig rig;
+    EditorRig rig;
     auto* wheel = rig.Attach(new IBPopupMenuQM(47, 377, kProcessingMode, rig.Bitmap("chmode.png", 6), true,
                                                nullptr, false, false));
     rig.HostSets(kProcessingMode, c.start);
-    rig.Forget();
+    rig.Clear();
     rig.ui->OnMouseWheel(kModeRect.MW(), kModeRect.MH(), IMouseMod(), c.delta);
     EXPECT_EQ(Mode(rig), c.expected);
     EXPECT_EQ(wheel->GetValue(), c.expected / 5.0);
@@ -134,9 +135,9 @@ TEST(PopupMenu, TheWheelVariantStepsThroughTheEntriesAndStopsAtBothEnds)
   }
 
   // The product's buttons have no wheel.
-  ProductRig rig;
+  EditorRig rig;
   rig.HostSets(kProcessingMode, 3);
-  rig.Forget();
+  rig.Clear();
   rig.ui->OnMouseWheel(kModeRect.MW(), kModeRect.MH(), IMouseMod(), 1.0f);
   EXPECT_EQ(Mode(rig), 3.0);
   EXPECT_TRUE(rig.plug.mCalls.empty());
@@ -144,7 +145,7 @@ TEST(PopupMenu, TheWheelVariantStepsThroughTheEntriesAndStopsAtBothEnds)
 
 TEST(PopupMenu, AnInvisibleButtonDrawsNothingButStillOpensItsMenu)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   const IRECT r(10, 480, 120, 506);
   rig.Attach(
       new IBPopupMenuQM(10, 480, kFilterSlope, rig.Bitmap("chmode.png", 6), false, nullptr, true, false));
@@ -160,7 +161,7 @@ TEST(PopupMenu, AnInvisibleButtonDrawsNothingButStillOpensItsMenu)
 
 TEST(PopupMenu, AHoverStyleButtonShowsFrameTwoOnlyWhileTheMouseIsOverIt)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   const IRECT r(10, 480, 120, 506);
   rig.Attach(
       new IBPopupMenuQM(10, 480, kProcessingMode, rig.Bitmap("slopes.png", 2), false, nullptr, false, true));
@@ -183,7 +184,7 @@ TEST(PopupMenu, AHoverStyleButtonShowsFrameTwoOnlyWhileTheMouseIsOverIt)
 
 TEST(PopupMenu, ADisabledRouteButtonIsDrawnAtAQuarterOfItsOpacityAndTakesNoClick)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   const IRECT route(57, 325, 119, 345);
   ASSERT_EQ(rig.routeButton[0]->GetRECT(), route);
   ASSERT_TRUE(rig.routeButton[0]->IsDisabled()) << "outside the multichannel mode";
@@ -210,7 +211,7 @@ TEST(PopupMenu, ADisabledRouteButtonIsDrawnAtAQuarterOfItsOpacityAndTakesNoClick
 
 TEST(PopupMenu, ItTakesItsBitmapForTheNewScaleAfterARescale)
 {
-  ProductRig rig;
+  EditorRig rig;
   rig.ui->Resize(kEditorWidth, kEditorHeight, 2.0f);
   rig.ui->EndDragResize();
   EXPECT_EQ(rig.modeButton->GetBitmap().GetScale(), 2.0f);

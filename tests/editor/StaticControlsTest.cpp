@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/KitTestPlug.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ void Press(IGraphicsLinux& ui, float x, float y, unsigned long timeMs, int butto
 
 TEST(StaticControls, TheBackgroundTakesClicksAndChangesNothing)
 {
-  ProductRig rig;
+  EditorRig rig;
   ASSERT_EQ(rig.background->GetRECT(), IRECT(0, 0, 548, 520));
   rig.Redraw();
   const std::vector<uint32_t> before = rig.Pixels(IRECT(0, 0, 548, 520));
@@ -64,7 +65,7 @@ TEST(StaticControls, TheBackgroundTakesClicksAndChangesNothing)
 
 TEST(StaticControls, TheUpdateIconSendsItsCommandOncePerClick)
 {
-  ProductRig rig;
+  EditorRig rig;
   EXPECT_EQ(rig.updateIcon->GetRECT(), kIconRect);
   EXPECT_STREQ(rig.updateIcon->GetTooltip(), "Click to check for updates");
   EXPECT_EQ(rig.ui->GetControl(6), rig.updateIcon)
@@ -87,7 +88,7 @@ TEST(StaticControls, TheUpdateIconSendsItsCommandOncePerClick)
   for (const Gesture& g : gestures)
   {
     SCOPED_TRACE(g.what);
-    rig.Forget();
+    rig.Clear();
     rig.plug.mUpdateCheckRequested = false;
     g.run();
     ASSERT_EQ(rig.plug.mCalls.size(), static_cast<size_t>(g.commands));
@@ -102,7 +103,7 @@ TEST(StaticControls, TheUpdateIconSendsItsCommandOncePerClick)
 
   // One built without a command sends nothing.
   auto* mute = rig.Attach(new IBUpdateControlQM(10, 480, rig.Bitmap("iconupdateavailable.png", 2), -1));
-  rig.Forget();
+  rig.Clear();
   Press(*rig.ui, 15, 485, 20000);
   EXPECT_TRUE(rig.plug.mCalls.empty());
   EXPECT_EQ(mute->mCommandTag, -1);
@@ -110,7 +111,7 @@ TEST(StaticControls, TheUpdateIconSendsItsCommandOncePerClick)
 
 TEST(StaticControls, TheUpdateIconsFrameFollowsTheMouseOnly)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   const std::vector<uint32_t> frame1 = ProductFrame("iconupdateavailable.png", 2, 1);
   const std::vector<uint32_t> frame2 = ProductFrame("iconupdateavailable.png", 2, 2);
   ASSERT_NE(frame1, frame2);
@@ -138,7 +139,7 @@ TEST(StaticControls, TheUpdateIconsFrameFollowsTheMouseOnly)
 
 TEST(StaticControls, TheHiddenControlsAreNeverHitAndPaintNothingButFollowTheirParameters)
 {
-  ProductRig rig;
+  EditorRig rig;
   const int params[4] = {kGUIScale, kToggleTooltips, kEnableKeyboardControl, kOnlineUpdateCheck};
   for (int i = 0; i < 4; ++i)
   {

@@ -1,11 +1,11 @@
-#include "tests/editor/EditorRig.h"
+#include "tests/support/EditorRig.h"
 
 #include <gtest/gtest.h>
 
 using namespace iplug;
 
 // The maker's switch and radio-button controls, driven through the context's events on the rig's
-// editor (tests/editor/EditorRig.h).
+// test layout (tests/support/TestEditorLayout.h).
 
 namespace
 {
@@ -30,7 +30,7 @@ void Press(IGraphicsLinux& ui, float x, float y, unsigned long timeMs, unsigned 
 
 TEST(SwitchControls, TheKeptModifiersAreThoseOfTheClickWhileTheHandlerRunsAndClearedAfter)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   std::vector<IMouseMod> seen;
   rig.plug.mOnCall = [&rig, &seen](int paramIdx)
   {
@@ -47,7 +47,7 @@ TEST(SwitchControls, TheKeptModifiersAreThoseOfTheClickWhileTheHandlerRunsAndCle
   EXPECT_EQ(after.touchID, 0);
 
   // A later host change of the same switch is not a shift-click: the others stay on.
-  rig.Click(kHFSolo, false);
+  rig.ClickSwitch(kHFSolo, false);
   rig.plug.GetParam(kLFMute)->Set(0.0);
   rig.plug.OnParamChange(kLFMute, kSourceHost, -1);
   EXPECT_EQ(rig.plug.GetParam(kHFSolo)->Value(), 1.0);
@@ -55,18 +55,18 @@ TEST(SwitchControls, TheKeptModifiersAreThoseOfTheClickWhileTheHandlerRunsAndCle
 
 TEST(SwitchControls, ADoubleClickIsTwoClicksThatBothReachThePlugIn)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   rig.plug.mCalls.clear();
   Press(*rig.ui, 30, 105, 1000);
   Press(*rig.ui, 30, 105, 1200); // within the double-click time
   EXPECT_EQ(rig.plug.GetParam(kLFMute)->Value(), 0.0) << "toggled twice";
-  EXPECT_EQ(rig.plug.mCalls, (std::vector<int>{kLFMute, kLFMute}));
+  EXPECT_EQ(rig.plug.CallIndices(), (std::vector<int>{kLFMute, kLFMute}));
   EXPECT_EQ(rig.host.ParamIndices(), (std::vector<int>{kLFMute, kLFMute}));
 }
 
 TEST(SwitchControls, TheFourFramePlacementSwitchStepsAndWraps)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   const double expected[] = {1, 2, 3, 0, 1};
   unsigned long t = 1000;
   for (double v : expected)
@@ -82,7 +82,7 @@ TEST(SwitchControls, TheFourFramePlacementSwitchStepsAndWraps)
 
 TEST(SwitchControls, TheRadioGroupSelectsTogglesOffAndIgnoresClicksBetweenButtons)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   struct Step
   {
     const char* what;
@@ -113,7 +113,7 @@ TEST(SwitchControls, TheRadioGroupSelectsTogglesOffAndIgnoresClicksBetweenButton
 
 TEST(SwitchControls, TheRadioGroupDrawsFromTheParameterValue)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   auto shown = [&rig](float x, float y)
   { return rig.ui->GetPixel(static_cast<int>(x), static_cast<int>(y)); };
   const uint32_t active = 0xFFFFFFFF, inactive = 0xFF404040;
@@ -146,7 +146,7 @@ TEST(SwitchControls, TheRadioGroupDrawsFromTheParameterValue)
 
 TEST(SwitchControls, ASwitchTakesItsBitmapForTheNewScaleAfterARescale)
 {
-  EditorRig rig;
+  EditorRig rig(EditorRig::TestLayout());
   IBSwitchControlQM* sw = rig.Switch(kLFMute);
   EXPECT_EQ(sw->GetBitmap().GetScale(), 1.0f);
   rig.ui->Resize(kEditorWidth, kEditorHeight, 2.0f);

@@ -1,4 +1,5 @@
-#include "tests/editor/ProductRig.h"
+#include "tests/editor/ProductLook.h"
+#include "tests/support/EditorRig.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ const float kBoxX = product::kDimValRect.MW();
 const float kBoxY = product::kDimValRect.MH();
 
 const IMouseMod kLeft(true, false);
-double DimValue(const ProductRig& rig)
+double DimValue(const EditorRig& rig)
 {
   return rig.plug.GetParam(kDimVal)->Value();
 }
@@ -53,7 +54,7 @@ TEST(ValueBox, TheNumericKeypadTypesItsDigitsDecimalMarkAndSignIntoTheEntry)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig;
+    EditorRig rig;
     rig.MoveTo(kBoxX, kBoxY);
     rig.ui->OnMouseDblClick(kBoxX, kBoxY, kLeft);
     rig.ui->OnMouseUp(kBoxX, kBoxY, kLeft);
@@ -76,7 +77,7 @@ TEST(ValueBox, TheNumericKeypadTypesItsDigitsDecimalMarkAndSignIntoTheEntry)
 
 TEST(ValueBox, ADisabledBoxDrawsItsTextAtHalfTheAlpha)
 {
-  ProductRig rig(true);
+  EditorRig rig(EditorRig::Bare());
   rig.Redraw();
   const std::vector<uint32_t> enabled = rig.Pixels(product::kDimValRect);
   rig.dimBox->SetDisabled(true);
@@ -120,7 +121,7 @@ TEST(ValueBox, TheUnitLabelFollowsAfterOneSpaceOnlyWhenThereIsOne)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.what);
-    ProductRig rig(true);
+    EditorRig rig(EditorRig::Bare());
     rig.Attach(new IVParameterControlQM(boxRect, c.paramIdx, product::DimValueStyle(), kVertical, false,
                                         c.showLabel, 4.0));
     rig.Attach(new TextProbe(probeRect, product::DimValueStyle(), c.expected));

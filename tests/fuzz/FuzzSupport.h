@@ -3,7 +3,8 @@
 // What the fuzz targets share: a private data folder for the instances they make, and the check
 // that turns a broken rule into a finding.
 
-#include <cstdio>
+#include "tests/support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,22 +23,10 @@ inline const std::string& UsePrivateDataHome()
   {
     std::error_code ec;
     const bool shm = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0;
-    const std::filesystem::path base =
-        shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "talvo-fuzz-XXXXXX").string();
-    if (!mkdtemp(&pattern[0]))
-    {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    setenv("XDG_DATA_HOME", pattern.c_str(), 1);
-    std::atexit(
-        []
-        {
-          std::error_code ignored;
-          std::filesystem::remove_all(*home, ignored);
-        });
-    return new std::string(pattern);
+    const std::string path = talvo_test::MakeTempFolder("talvo-fuzz", shm ? "/dev/shm" : "");
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+    std::atexit([] { talvo_test::RemoveFolder(*home); });
+    return new std::string(path);
   }();
   return *home;
 }

@@ -1,4 +1,5 @@
 #include "host/AudioFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@
 
 namespace
 {
-struct TempDir
-{
-  std::string path;
-  TempDir()
-  {
-    char name[] = "/tmp/talvo-host-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+using talvo_test::TempFolder;
 
 std::string Slurp(const std::string& path)
 {
@@ -45,13 +37,13 @@ IAudioData Tone(int channels, long frames)
 
 TEST(AudioFile, FloatWavRoundTripKeepsEverySampleAtFloatPrecision)
 {
-  TempDir dir;
+  TempFolder dir("talvo-host");
   const IAudioData tone = Tone(2, 1000);
   std::string error;
-  ASSERT_TRUE(WriteWavFloat(dir.path + "/out.wav", tone, error)) << error;
+  ASSERT_TRUE(WriteWavFloat(dir.Path() + "/out.wav", tone, error)) << error;
 
   IAudioData back;
-  ASSERT_TRUE(ReadAudioFile(dir.path + "/out.wav", back, error)) << error;
+  ASSERT_TRUE(ReadAudioFile(dir.Path() + "/out.wav", back, error)) << error;
   EXPECT_EQ(back.sampleRate, 48000.0);
   ASSERT_EQ(back.NChannels(), 2);
   ASSERT_EQ(back.NFrames(), 1000);
@@ -62,11 +54,11 @@ TEST(AudioFile, FloatWavRoundTripKeepsEverySampleAtFloatPrecision)
 
 TEST(AudioFile, WrittenFileHasTheModeOfAPlainCreate)
 {
-  TempDir dir;
+  TempFolder dir("talvo-host");
   std::string error;
-  ASSERT_TRUE(WriteWavFloat(dir.path + "/out.wav", Tone(1, 10), error)) << error;
+  ASSERT_TRUE(WriteWavFloat(dir.Path() + "/out.wav", Tone(1, 10), error)) << error;
   struct stat st = {};
-  ASSERT_EQ(stat((dir.path + "/out.wav").c_str(), &st), 0);
+  ASSERT_EQ(stat((dir.Path() + "/out.wav").c_str(), &st), 0);
   const mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
@@ -74,8 +66,8 @@ TEST(AudioFile, WrittenFileHasTheModeOfAPlainCreate)
 
 TEST(AudioFile, FailedWriteKeepsTheExistingFileAndLeavesNoTemporary)
 {
-  TempDir dir;
-  const std::string out = dir.path + "/out.wav";
+  TempFolder dir("talvo-host");
+  const std::string out = dir.Path() + "/out.wav";
   {
     std::ofstream keep(out, std::ios::binary);
     keep << "precious";
@@ -87,16 +79,16 @@ TEST(AudioFile, FailedWriteKeepsTheExistingFileAndLeavesNoTemporary)
   EXPECT_EQ(Slurp(out), "precious");
 
   // Replacing a folder with a file fails at the rename: the temporary must go.
-  ASSERT_EQ(mkdir((dir.path + "/sub").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir((dir.path + "/sub/out.wav").c_str(), 0777), 0);
-  EXPECT_FALSE(WriteWavFloat(dir.path + "/sub/out.wav", Tone(1, 10), error));
-  EXPECT_EQ(std::system(("test \"$(ls -A '" + dir.path + "/sub')\" = out.wav").c_str()), 0);
+  ASSERT_EQ(mkdir((dir.Path() + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dir.Path() + "/sub/out.wav").c_str(), 0777), 0);
+  EXPECT_FALSE(WriteWavFloat(dir.Path() + "/sub/out.wav", Tone(1, 10), error));
+  EXPECT_EQ(std::system(("test \"$(ls -A '" + dir.Path() + "/sub')\" = out.wav").c_str()), 0);
 }
 
 TEST(AudioFile, UnreadableInputIsAnErrorNamingTheFile)
 {
-  TempDir dir;
-  const std::string junk = dir.path + "/junk.wav";
+  TempFolder dir("talvo-host");
+  const std::string junk = dir.Path() + "/junk.wav";
   {
     std::ofstream out(junk, std::ios::binary);
     out << "not audio at all";
@@ -105,5 +97,5 @@ TEST(AudioFile, UnreadableInputIsAnErrorNamingTheFile)
   std::string error;
   EXPECT_FALSE(ReadAudioFile(junk, data, error));
   EXPECT_NE(error.find(junk), std::string::npos);
-  EXPECT_FALSE(ReadAudioFile(dir.path + "/missing.wav", data, error));
+  EXPECT_FALSE(ReadAudioFile(dir.Path() + "/missing.wav", data, error));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/AudioFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,9 @@ class TalvoCommand : public ::testing::Test
 protected:
   void SetUp() override
   {
-    char name[] = "/tmp/talvo-cmd-XXXXXX";
-    mDir = mkdtemp(name);
     // The data folder's parent is one that exists, as --data-home takes it.
     mkdir(Path("data").c_str(), 0755);
   }
-  void TearDown() override { std::system(("rm -rf '" + mDir + "'").c_str()); }
 
   std::string Path(const std::string& file) const { return mDir + "/" + file; }
 
@@ -78,5 +76,6 @@ protected:
 
   bool Exists(const std::string& file) const { return std::ifstream(Path(file)).good(); }
 
-  std::string mDir;
+  talvo_test::TempFolder mTemp{"talvo-cmd"};
+  const std::string mDir = mTemp.Path();
 };

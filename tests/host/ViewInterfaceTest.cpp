@@ -6,6 +6,7 @@
 
 #include "host/PluginBundle.h"
 #include "tests/support/ScopedProcessState.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,7 @@ public:
   StderrCapture()
   {
     std::fflush(stderr);
-    char name[] = "/tmp/talvo-stderr-XXXXXX";
-    const int fd = mkstemp(name);
-    mPath = name;
+    const int fd = open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     mSaved = dup(2);
     dup2(fd, 2);
     close(fd);
@@ -93,7 +92,6 @@ public:
     std::fflush(stderr);
     dup2(mSaved, 2);
     close(mSaved);
-    unlink(mPath.c_str());
   }
   std::string Text() const
   {
@@ -103,7 +101,8 @@ public:
   }
 
 private:
-  std::string mPath;
+  talvo_test::TempFolder mFolder{"talvo-stderr"};
+  const std::string mPath = mFolder.File("stderr.txt");
   int mSaved = -1;
 };
 

@@ -1,6 +1,8 @@
 // The editor's resources as the build leaves them beside the bundle: every bitmap with its frames
 // at scale 1 and 2, the controls fitting the editor's layout, and the shipped fonts.
 
+#include "tests/support/TempFolder.h"
+
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -440,9 +442,8 @@ int RunDrawing(const std::string& args)
 
 TEST(Resources, DrawingProgramRefusesBadUseAndWritesNothingWithoutFonts)
 {
-  char pattern[] = "/tmp/talvo-resources-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const talvo_test::TempFolder temp("talvo-resources");
+  const std::string& dir = temp.Path();
   EXPECT_EQ(RunDrawing(""), 2);
   EXPECT_EQ(RunDrawing("'" + dir + "'"), 2);
   EXPECT_EQ(RunDrawing("'" + dir + "/no-fonts' '" + dir + "'"), 1);
@@ -450,6 +451,5 @@ TEST(Resources, DrawingProgramRefusesBadUseAndWritesNothingWithoutFonts)
   // With the fonts but an output folder that does not exist: a failure, not a crash.
   EXPECT_EQ(RunDrawing("'" + kFolder + "' '" + dir + "/missing'"), 1);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
-  std::filesystem::remove_all(dir);
 }
 } // namespace

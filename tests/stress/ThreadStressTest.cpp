@@ -9,6 +9,7 @@
 
 #include "host/PluginBundle.h"
 #include "tests/support/AUTestClient.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -106,15 +106,12 @@ class ThreadStress : public ::testing::TestWithParam<const char*>
 protected:
   void SetUp() override
   {
-    mHome = std::filesystem::temp_directory_path() / ("talvo-stress-" + std::to_string(getpid()));
-    std::filesystem::create_directories(mHome);
-    setenv("XDG_DATA_HOME", mHome.c_str(), 1);
+    setenv("XDG_DATA_HOME", mHome.Path().c_str(), 1);
     std::string error;
     ASSERT_TRUE(mBundle.Load(TALVO_BUNDLE, error)) << error;
   }
-  void TearDown() override { std::filesystem::remove_all(mHome); }
 
-  std::filesystem::path mHome;
+  talvo_test::TempFolder mHome{"talvo-stress"};
   IPluginBundle mBundle;
 };
 } // namespace

@@ -7,7 +7,7 @@
 //   AUTestClient au(&TALVO_Factory);
 //   au.Open();
 //   au.Format(2, 0, 2, 48000.0); au.SetU32(kTalvoProperty_MaximumFramesPerSlice, 512);
-//   au.Initialize();
+//   au.Initialize();                                    // or au.Start("Reaper", 2, 0, 2, 48000.0, 512)
 //   au.input[0] = {left, right};                        // what the main input callback delivers
 //   au.RenderBlock(512);                                // au.output now holds the block
 
@@ -104,6 +104,20 @@ public:
     if (s == kTalvoNoErr)
       s = Connect(kTalvoBus_SideChain, sideChain > 0);
     mOutputChannels = out;
+    return s;
+  }
+  // Open, then the host's name, the formats as Format gives them and the maximum frames: how most
+  // tests start. The first status that is not kTalvoNoErr, or kTalvoNoErr.
+  TalvoStatus Start(const char* hostName, uint32_t mainIn, uint32_t sideChain, uint32_t out, double rate,
+                    uint32_t maxFrames)
+  {
+    TalvoStatus s = Open();
+    if (s == kTalvoNoErr)
+      s = SetHostName(hostName);
+    if (s == kTalvoNoErr)
+      s = Format(mainIn, sideChain, out, rate);
+    if (s == kTalvoNoErr)
+      s = SetU32(kTalvoProperty_MaximumFramesPerSlice, maxFrames);
     return s;
   }
   TalvoStatus Connect(TalvoElement bus, bool on)

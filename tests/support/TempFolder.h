@@ -1,7 +1,7 @@
 #pragma once
 
-// Temporary folders for the tests: made fresh under the system's temporary folder, removed with
-// everything in them.
+// Temporary folders for the tests: made fresh under the system's temporary folder (or another
+// base), removed with everything in them.
 //
 //   talvo_test::TempFolder dir("talvo-host");   // a new empty folder
 //   dir.File("out.wav")                         // a path in it
@@ -15,11 +15,13 @@
 
 namespace talvo_test
 {
-// A new empty folder under the system's temporary folder; the program stops when none can be made.
-inline std::string MakeTempFolder(const char* prefix)
+// A new empty folder PREFIX-XXXXXX in base, or under the system's temporary folder when base is
+// empty; the program stops when none can be made.
+inline std::string MakeTempFolder(const char* prefix, std::string base = std::string())
 {
   std::error_code ec;
-  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (base.empty())
+    base = std::filesystem::temp_directory_path(ec).string();
   if (ec || base.empty())
     base = "/tmp";
   std::string pattern = base + "/" + prefix + "-XXXXXX";

@@ -27,12 +27,8 @@ inline void UseTestDataHome()
 {
   struct ProcessDataHome
   {
-    ProcessDataHome() : mPath(MakeTempFolder("talvo-test-data"))
-    {
-      setenv("XDG_DATA_HOME", mPath.c_str(), 1);
-    }
-    ~ProcessDataHome() { RemoveFolder(mPath); }
-    std::string mPath;
+    ProcessDataHome() { setenv("XDG_DATA_HOME", mFolder.Path().c_str(), 1); }
+    TempFolder mFolder{"talvo-test-data"};
   };
   static ProcessDataHome home;
 }
@@ -46,7 +42,7 @@ inline const bool gTestDataHomeReady = (UseTestDataHome(), true);
 class ScopedDataHome
 {
 public:
-  ScopedDataHome() : mPath(MakeTempFolder("talvo-test-home"))
+  ScopedDataHome()
   {
     UseTestDataHome();
     if (const char* old = std::getenv("XDG_DATA_HOME"))
@@ -62,7 +58,6 @@ public:
       setenv("XDG_DATA_HOME", mOld.c_str(), 1);
     else
       unsetenv("XDG_DATA_HOME");
-    RemoveFolder(mPath);
   }
   ScopedDataHome(const ScopedDataHome&) = delete;
   ScopedDataHome& operator=(const ScopedDataHome&) = delete;
@@ -88,7 +83,8 @@ public:
   }
 
 private:
-  std::string mPath;
+  TempFolder mFolder{"talvo-test-home"};
+  const std::string& mPath = mFolder.Path();
   std::string mOld;
   bool mHadOld = false;
 };

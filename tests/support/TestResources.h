@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <cairo.h>
 
 #include <cstdint>
@@ -21,22 +23,7 @@
 class TestResources
 {
 public:
-  TestResources()
-  {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvo-res-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      mFolder = pattern;
-  }
-  ~TestResources()
-  {
-    std::error_code ec;
-    if (!mFolder.empty())
-      std::filesystem::remove_all(mFolder, ec);
-  }
-  TestResources(const TestResources&) = delete;
-  TestResources& operator=(const TestResources&) = delete;
-
-  const std::string& Folder() const { return mFolder; }
+  const std::string& Folder() const { return mFolder.Path(); }
 
   // Frames stacked vertically, frame k filled with colors[k] (0xAARRGGBB, straight alpha).
   bool WriteStrip(const char* name, int frameW, int frameH, const std::vector<uint32_t>& colors) const
@@ -54,7 +41,7 @@ public:
       cairo_fill(cr);
     }
     cairo_destroy(cr);
-    const bool ok = cairo_surface_write_to_png(s, (mFolder + "/" + name).c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool ok = cairo_surface_write_to_png(s, mFolder.File(name).c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;
   }
@@ -63,18 +50,18 @@ public:
   {
     std::error_code ec;
     return std::filesystem::copy_file(std::string("/usr/share/fonts/truetype/dejavu/") + systemFont,
-                                      mFolder + "/" + name, ec);
+                                      mFolder.File(name), ec);
   }
 
   bool WriteFile(const char* name, const std::string& bytes) const
   {
-    std::ofstream out(mFolder + "/" + name, std::ios::binary);
+    std::ofstream out(mFolder.File(name), std::ios::binary);
     out << bytes;
     return static_cast<bool>(out);
   }
 
 private:
-  std::string mFolder;
+  talvo_test::TempFolder mFolder{"talvo-res"};
 };
 
 // Channels of an 0xAARRGGBB pixel.

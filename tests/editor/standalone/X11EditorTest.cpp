@@ -1,8 +1,7 @@
 // The editor in a real X11 window: a display server of the test's own (Xvfb, which picks a free
 // display with -displayfd), a parent window made here as a host would, the editor opened as its
 // child, real pointer and key events sent with XTest, and the window's pixels read back.
-#include "tests/editor/EditorRig.h"
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -97,12 +96,10 @@ TEST(X11Editor, RealEventsReachTheSwitchesAndTheWindowShowsTheNewFrame)
   Host host;
   ASSERT_NE(host.dpy, nullptr);
 
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
-  InstallTestEditor(plug, res, 1.0f);
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
   std::vector<std::string> keys;
-  auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
+  auto* ui = rig.Open(host.parent);
   ASSERT_NE(ui, nullptr);
   ASSERT_FALSE(ui->IsHeadless());
   ui->SetKeyHandlerFunc(
@@ -157,11 +154,9 @@ TEST(X11Editor, RealEventsReachTheSwitchesAndTheWindowShowsTheNewFrame)
 TEST(X11Editor, AMissingParentGivesAHeadlessEditor)
 {
   ASSERT_FALSE(Server().Display().empty());
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
-  InstallTestEditor(plug, res, 1.0f);
-  auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(0x7FFFFFF0)); // no such window
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
+  auto* ui = rig.Open(0x7FFFFFF0); // no such window
   ASSERT_NE(ui, nullptr);
   EXPECT_TRUE(ui->IsHeadless());
   EXPECT_EQ(ui->GetPixel(30, 105), 0xFFFF0000u) << "drawn all the same";
@@ -173,12 +168,11 @@ TEST(X11Editor, TheMessageBoxIsModalUntilItsOKIsClicked)
   ASSERT_FALSE(Server().Display().empty());
   Host host;
   ASSERT_NE(host.dpy, nullptr);
-  TestResources res;
-  WriteTestEditorResources(res);
-  CountingTALVO plug(MakeEditorPieces());
-  InstallTestEditor(plug, res, 1.0f);
-  auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
+  EditorRig rig(EditorRig::TestLayout().Closed());
+  EditorTALVO& plug = rig.plug;
+  auto* ui = rig.Open(host.parent);
   ASSERT_NE(ui, nullptr);
+  ui->SetMessageBoxFunc(nullptr); // the platform's own dialog, not the rig's record of it
   // The user: waits for the dialog, presses Return on it.
   std::atomic<bool> answered{false};
   std::thread user(
@@ -228,7 +222,7 @@ TEST(X11Editor, TheKeypadTypesIntoAValueBoxWithNumLockOn)
   ASSERT_FALSE(Server().Display().empty());
   Host host;
   ASSERT_NE(host.dpy, nullptr);
-  PlugEditorTALVO plug;
+  EditorTALVO plug;
   auto* ui = static_cast<IGraphicsLinux*>(plug.OpenEditor(host.parent));
   ASSERT_NE(ui, nullptr);
   ASSERT_FALSE(ui->IsHeadless());

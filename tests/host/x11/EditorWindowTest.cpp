@@ -5,7 +5,8 @@
 #include "host/OfflineHost.h"
 #include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
-#include "tests/support/PlugEditorRig.h"
+#include "tests/support/EditorRig.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
 
@@ -54,7 +55,7 @@ bool WaitFor(const std::function<bool()>& done, int ms = 8000)
 // a menu item: the pointer targets for the real window. Each path lists the items to open first.
 IRECT ItemBounds(const std::vector<const char*>& path)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ClickMenuButton();
   for (size_t i = 0; i + 1 < path.size(); ++i)
     rig.Choose(path[i]);
@@ -68,7 +69,7 @@ IRECT ItemBounds(const std::vector<const char*>& path)
 // window waits for the click to have been taken, whatever else the window draws meanwhile.
 uint32_t LookAfterClick(float x, float y)
 {
-  PlugEditorRig rig;
+  EditorRig rig;
   rig.ui->OnMouseOver(x, y, IMouseMod());
   rig.ui->OnMouseDown(x, y, IMouseMod(true, false));
   rig.ui->OnMouseUp(x, y, IMouseMod(true, false));
@@ -262,7 +263,8 @@ std::string ReadText(const std::string& path)
 TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
 {
   ASSERT_FALSE(Server().Display().empty()) << "Xvfb did not start";
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const std::string state = dir + "/session.state";
   mkdir((dir + "/data").c_str(), 0755);
   const IRECT tooltips = ItemBounds({"Tooltips"});
@@ -351,13 +353,13 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
   EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the click reached the switch";
   EXPECT_NEAR(StateValue(state, kGUIScale), 1.0, 0.01);
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   mkdir((dir + "/data").c_str(), 0755);
   Command talvo({"--data-home", dir + "/data"}, dir + "/errors.txt");
   ASSERT_TRUE(talvo.Started());
@@ -367,13 +369,13 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const IRECT tooltips = ItemBounds({"Tooltips"});
   const IRECT changelog = ItemBounds({"Changelog ..."});
   // A PATH that holds no program at all: xdg-open is not to be found.
@@ -400,13 +402,13 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
   EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepaintsBeneathIt)
 {
   ASSERT_FALSE(Server().Display().empty());
-  const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+  const talvo_test::TempFolder temp("talvo-window");
+  const std::string& dir = temp.Path();
   const IRECT about = ItemBounds({"About ..."});
   // A point inside the open menu, on its last entry, left of where the box will be.
   const IRECT last = ItemBounds({"Save to default"});
@@ -476,7 +478,6 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
       << "OK closed the box";
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
-  talvo_test::RemoveFolder(dir);
 }
 
 TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
@@ -485,7 +486,8 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
   for (const int signal : {SIGINT, SIGTERM, SIGHUP})
   {
     SCOPED_TRACE(strsignal(signal));
-    const std::string dir = talvo_test::MakeTempFolder("talvo-window");
+    const talvo_test::TempFolder temp("talvo-window");
+    const std::string& dir = temp.Path();
     mkdir((dir + "/data").c_str(), 0755);
     const std::string state = dir + "/session.state";
     talvo_test::ChildTalvo talvo({"editor", "--state-out", state, "--data-home", dir + "/data"},
@@ -505,6 +507,5 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
     EXPECT_EQ(end.exitStatus, 128 + signal) << "ended by signal " << end.signal;
     EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the setting made is saved";
     EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
-    talvo_test::RemoveFolder(dir);
   }
 }

@@ -1,21 +1,16 @@
 #pragma once
 
-#include "editor/EditorPieces.h"
+#include "core/TALVO.h"
 #include "editor/IControlsQM.h"
-#include "kit/IGraphicsLinux.h"
-#include "tests/support/HostRecorder.h"
-#include "tests/support/HostThread.h"
+#include "kit/IGraphics.h"
 #include "tests/support/TestResources.h"
 
-#include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
-// A plug-in with a test editor opened the kit's way (make-graphics function, layout function,
-// OpenEditor): a headless IGraphicsLinux whose resources are a temporary folder of solid-colour
-// strips, laid out with at least one control per parameter, as the real layout leaves a context
-// (controls attached, mControlsBuilt set, control states applied):
+// The editor rig's test layout (EditorRig::TestLayout()): at least one control per parameter, at
+// places a test can click without the product's artwork, on strips of solid colours that a test
+// can tell apart by their pixels; laid out as the real layout leaves a context (controls attached,
+// mControlsBuilt set, control states applied):
 //
 //   index 0          hidden control on kGUIScale (empty rectangle)
 //   the ten band switches   IBSwitchControlQM on "sw.png" (2 frames 20 x 10: red, green) in a row
@@ -26,6 +21,7 @@
 //   monitor mode     IBRadioButtonsControl4 over (300, 300, 342, 342) with 20 x 20 buttons
 //   every other parameter   a plain control with an empty rectangle
 //   corner resizer   TestResizer, 20 units, sending kCmdGUIRescaled on every rescale
+//   fonts            "font" (DejaVu Sans), for the text entry, the popup menu and the prompts
 class TestResizer : public iplug::ICornerResizerControl
 {
 public:
@@ -43,6 +39,8 @@ public:
   int mRescales = 0;
 };
 
+// The rectangle of a switch of the test layout: a band switch, the placement switch, a route
+// switch or the monitor side chain's.
 inline iplug::IRECT SwitchRect(int paramIdx)
 {
   if (paramIdx >= kLFMute && paramIdx <= kHFSolo)
@@ -57,10 +55,13 @@ inline iplug::IRECT SwitchRect(int paramIdx)
   return iplug::IRECT(x, 250, x + 20, 260);
 }
 
+// The test layout on ui, whose resource folder holds what WriteTestEditorResources writes. A
+// context that already has controls keeps them, as the real layout does.
 inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
 {
   if (ui->NControls() != 0)
     return;
+  ui->LoadFont("font", "font.ttf");
   ui->AttachTextEntryControl();
   ui->AttachPopupMenuControl(iplug::IText(14.0f, iplug::IColor(255, 0, 0, 0), "font"));
   ui->EnableMouseOver(true);
@@ -110,7 +111,7 @@ inline void LayoutTestEditor(TALVO& plug, iplug::IGraphics* ui)
   plug.UpdateControlStates();
 }
 
-// Writes the rig's bitmaps and font into res.
+// The test layout's bitmaps and font, written into res.
 inline void WriteTestEditorResources(const TestResources& res)
 {
   res.WriteStrip("sw.png", 20, 10, {0xFFFF0000, 0xFF00FF00});
@@ -119,78 +120,3 @@ inline void WriteTestEditorResources(const TestResources& res)
   res.WriteStrip("button.png", 20, 20, {0xFF404040, 0xFFFFFFFF});
   res.CopyFont("font.ttf");
 }
-
-// Installs the rig's editor functions on plug: contexts at scale (or the plug's GUI scale when 0)
-// reading from res.
-inline void InstallTestEditor(TALVO& plug, const TestResources& res, float scale = 0.0f)
-{
-  const std::string folder = res.Folder();
-  plug.SetMakeGraphicsFunc(
-      [&plug, folder, scale]
-      {
-        const float s = scale > 0.0f ? scale : static_cast<float>(plug.mGUIScale.load());
-        auto* ui = new iplug::IGraphicsLinux(plug, kEditorWidth, kEditorHeight, 60, s);
-        ui->SetBundleID("com.Quillmarsh.audiounit.TALVO");
-        ui->SetSharedResourcesSubPath("TALVO");
-        ui->SetResourcePath(folder.c_str());
-        ui->LoadFont("font", "font.ttf");
-        return ui;
-      });
-  plug.SetLayoutFunc([&plug](iplug::IGraphics* ui) { LayoutTestEditor(plug, ui); });
-}
-
-class EditorRig
-{
-public:
-  explicit EditorRig(float scale = 1.0f) : host(plug)
-  {
-    WriteTestEditorResources(res);
-    InstallTestEditor(plug, res, scale);
-    ui = static_cast<iplug::IGraphicsLinux*>(plug.OpenEditor());
-  }
-
-  // The first control linked to paramIdx.
-  iplug::IControl* Control(int paramIdx, int nth = 0) const
-  {
-    std::vector<iplug::IControl*> found;
-    ui->ForControlWithParam(paramIdx, [&found](iplug::IControl* c, int) { found.push_back(c); });
-    return nth < static_cast<int>(found.size()) ? found[static_cast<size_t>(nth)] : nullptr;
-  }
-  IBSwitchControlQM* Switch(int paramIdx) const
-  {
-    return dynamic_cast<IBSwitchControlQM*>(ui->GetControlWithTag(paramIdx - 4));
-  }
-  double Shown(int paramIdx, int nth = 0) const { return Control(paramIdx, nth)->GetValue(); }
-  double Normalized(int paramIdx, double value) const
-  {
-    return plug.GetParam(paramIdx)->ToNormalizedForm(value);
-  }
-
-  // A click through the context's events at the middle of paramIdx's switch.
-  void Click(int paramIdx, bool shift)
-  {
-    const iplug::IRECT r = SwitchRect(paramIdx);
-    ui->OnMouseDown(r.MW(), r.MH(), iplug::IMouseMod(true, false, shift));
-    ui->OnMouseUp(r.MW(), r.MH(), iplug::IMouseMod(true, false, shift));
-  }
-
-  // Sets a parameter as a host does through the kit, on a thread of its own: the value is
-  // stored, handed to the controls, then the handler runs.
-  void HostSetsOnItsThread(int paramIdx, double value)
-  {
-    talvo_test::HostSetsOnItsThread(plug, paramIdx, value);
-  }
-
-  std::vector<double> Gains() const
-  {
-    std::vector<double> gains;
-    for (const std::atomic<double>& g : plug.mBandGain)
-      gains.push_back(g.load());
-    return gains;
-  }
-
-  TestResources res;
-  CountingTALVO plug{MakeEditorPieces()};
-  HostRecorder host;
-  iplug::IGraphicsLinux* ui = nullptr;
-};

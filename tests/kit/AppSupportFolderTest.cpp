@@ -1,9 +1,9 @@
 #include "kit/IPlugPaths.h"
 #include "tests/support/ScopedProcessState.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -15,17 +15,9 @@ namespace
 {
 using talvo_test::ScopedEnv;
 
-class AppSupportPathTest : public ::testing::Test
+class AppSupportFolder : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/talvo-appsupport-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mRoot = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + mRoot + "'").c_str()); }
-
   static bool IsFolder(const std::string& path, mode_t* mode = nullptr)
   {
     struct stat info;
@@ -36,11 +28,12 @@ protected:
     return true;
   }
 
-  std::string mRoot;
+  talvo_test::TempFolder mTemp{"talvo-appsupport"};
+  const std::string mRoot = mTemp.Path();
 };
 } // namespace
 
-TEST_F(AppSupportPathTest, AbsoluteDataHomeIsTheFolder)
+TEST_F(AppSupportFolder, AbsoluteDataHomeIsTheFolder)
 {
   ScopedEnv dataHome("XDG_DATA_HOME", (mRoot + "/data/").c_str());
   WDL_String path;
@@ -51,7 +44,7 @@ TEST_F(AppSupportPathTest, AbsoluteDataHomeIsTheFolder)
   EXPECT_EQ(mode, 0700u);
 }
 
-TEST_F(AppSupportPathTest, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
+TEST_F(AppSupportFolder, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
 {
   ScopedEnv home("HOME", mRoot.c_str());
   const char* const kValues[] = {nullptr, "", "relative/data", "~/data"};
@@ -66,7 +59,7 @@ TEST_F(AppSupportPathTest, UnsetEmptyOrRelativeDataHomeFallsBackToTheHomeFolder)
   }
 }
 
-TEST_F(AppSupportPathTest, AnExistingFolderKeepsItsMode)
+TEST_F(AppSupportFolder, AnExistingFolderKeepsItsMode)
 {
   const std::string folder = mRoot + "/shared";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -79,7 +72,7 @@ TEST_F(AppSupportPathTest, AnExistingFolderKeepsItsMode)
   EXPECT_EQ(mode, 0755u);
 }
 
-TEST_F(AppSupportPathTest, SystemFolderIsTheFirstSharedDataFolder)
+TEST_F(AppSupportFolder, SystemFolderIsTheFirstSharedDataFolder)
 {
   {
     ScopedEnv dirs("XDG_DATA_DIRS", "/opt/share:/usr/share");
