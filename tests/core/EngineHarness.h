@@ -3,7 +3,7 @@
 // The plug-in's engine driven as the host's audio side would (TalvoRig), set up the way the engine
 // tests start (512-frame blocks), with the reference's parameter sets applied to the copies.
 
-#include "tests/core/OracleEngine.h"
+#include "tests/engine/OracleEngine.h"
 #include "tests/support/TalvoRig.h"
 
 namespace talvo_test

@@ -1,4 +1,6 @@
-// Crossover glide and redesign, and the reset handler: new sample rate or block size, latency report.
+// The engine through the plug-in class, where the class is what is tested: the crossover glide and
+// redesign as the host's identity decides them (Pro Tools jumps), and the reset handler (new sample
+// rate or block size, the latency report). The engine's own behaviour is tested in tests/engine.
 
 #include "tests/core/EngineHarness.h"
 

@@ -1,8 +1,8 @@
 // Processing modes, the all-bands-open crossfade, multichannel routing, bypass and the side-chain
-// monitor fade, through the whole engine.
+// monitor fade, through the whole engine (alone, as the plug-in class drives it).
 
 #include "engine/Units.h"
-#include "tests/core/EngineHarness.h"
+#include "tests/engine/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
