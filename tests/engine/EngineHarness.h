@@ -30,7 +30,8 @@ struct EngineHarness
   static constexpr double kConstructionRate = 44100.0;
   static constexpr int kConstructionBlockSize = 1024;
 
-  explicit EngineHarness(double sampleRate = 44100.0, int blockSize = 512) : plug(std::make_unique<IHarnessEngine>())
+  explicit EngineHarness(double sampleRate = 44100.0, int blockSize = 512)
+      : plug(std::make_unique<IHarnessEngine>())
   {
     plug->mSampleRateCache = kConstructionRate;
     plug->mBlockSizeCache = kConstructionBlockSize;
