@@ -3,31 +3,13 @@
 // itself is tested on the engine alone in tests/engine.
 
 #include "tests/core/EngineHarness.h"
+#include "tests/support/HarnessSteps.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace talvo_test;
-
-namespace
-{
-// Runs whole blocks of the current input for at least `seconds`.
-void RunFor(EngineHarness& h, double seconds, double sampleRate)
-{
-  const int blocks = static_cast<int>(std::ceil(seconds * sampleRate / h.nFrames));
-  for (int b = 0; b < blocks; ++b)
-    h.Run();
-}
-
-void FillConstant(EngineHarness& h, double left, double right)
-{
-  for (size_t c = 0; c < h.in.data.size(); ++c)
-    for (double& v : h.in.data[c])
-      v = c % 2 == 0 ? left : right;
-}
-
-} // namespace
 
 // Dim: the ramp was set up at the construction rate and keeps that length in samples after the host
 // runs the instance at another rate; a restart mid-ramp runs a full ramp from the value reached.

@@ -2,6 +2,7 @@
 // finite. The engine's own robustness is tested in tests/engine.
 
 #include "tests/core/EngineHarness.h"
+#include "tests/support/HarnessSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,29 +13,6 @@
 #include <limits>
 
 using namespace talvo_test;
-
-namespace
-{
-
-struct BlockStats
-{
-  bool finite = true;
-  double peak = 0.0;
-};
-
-BlockStats Scan(const EngineHarness& h, int nOut)
-{
-  BlockStats s;
-  for (int c = 0; c < nOut; ++c)
-    for (int i = 0; i < h.nFrames; ++i)
-    {
-      const double v = h.out.data[c][i];
-      s.finite = s.finite && std::isfinite(v);
-      s.peak = std::max(s.peak, std::fabs(v));
-    }
-  return s;
-}
-} // namespace
 
 // An open instance moved to a rate at which its crossovers lie above half the rate.
 TEST(EngineRobustness, RateChangeOnAnOpenInstanceStaysFinite)

@@ -9,6 +9,7 @@
 // (plug, in, out, SetLayout, Run, Processor().SetBypassed), so a test reads alike on both.
 
 #include "tests/engine/OracleEngine.h"
+#include "tests/engine/StoreCopies.h"
 #include "tests/support/BlockBuffers.h"
 
 #include <algorithm>
@@ -94,25 +95,11 @@ struct EngineHarness
   };
   IHostSide Processor() { return {*this}; }
 
-  // The copies the engine reads, set directly as the parameter handler would store them.
+  // The copies the engine reads, set directly as the parameter handler would store them, and the
+  // host's bypass.
   void Apply(const RefParams& p)
   {
-    IEngine& t = *plug;
-    Store(t.mByPass, p.byPass);
-    Store(t.mProcessingMode, p.processingMode);
-    Store(t.mFilterSlope, p.filterSlope);
-    Store(t.mMonitorMode, p.monitorMode);
-    Store(t.mMonitorPlacement, p.monitorPlacement);
-    Store(t.mSwapLeftRight, p.swapLeftRight);
-    Store(t.mMonitorSideChain, p.monitorSideChain);
-    Store(t.mOutputVolume, p.outputVolume);
-    for (int i = 0; i < 4; ++i)
-      Store(t.mXOverFreq[i], p.xOverFreq[i]);
-    for (int b = 0; b < 5; ++b)
-    {
-      Store(t.mCHRoute[b], p.chRoute[b]);
-      Store(t.mBandGain[b], p.bandGain[b]);
-    }
+    StoreCopies(*plug, p);
     Processor().SetBypassed(p.hostBypassed);
   }
 

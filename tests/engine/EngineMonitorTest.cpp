@@ -2,6 +2,7 @@
 // plug-in class drives it).
 
 #include "tests/engine/EngineHarness.h"
+#include "tests/support/HarnessSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,6 @@ using namespace talvo_test;
 
 namespace
 {
-// Runs whole blocks of the current input for at least `seconds`.
-void RunFor(EngineHarness& h, double seconds, double sampleRate)
-{
-  const int blocks = static_cast<int>(std::ceil(seconds * sampleRate / h.nFrames));
-  for (int b = 0; b < blocks; ++b)
-    h.Run();
-}
-
-void FillConstant(EngineHarness& h, double left, double right)
-{
-  for (size_t c = 0; c < h.in.data.size(); ++c)
-    for (double& v : h.in.data[c])
-      v = c % 2 == 0 ? left : right;
-}
 
 void ExpectSameOutputs(const EngineHarness& a, const EngineHarness& b, bool swapped)
 {

@@ -2,6 +2,7 @@
 // the sample rate, and samples that are not finite or are huge (the engine alone).
 
 #include "tests/engine/EngineHarness.h"
+#include "tests/support/HarnessSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -32,24 +33,6 @@ RefParams CrossoversAtTheirMaximum(int slope)
   return p;
 }
 
-struct BlockStats
-{
-  bool finite = true;
-  double peak = 0.0;
-};
-
-BlockStats Scan(const EngineHarness& h, int nOut)
-{
-  BlockStats s;
-  for (int c = 0; c < nOut; ++c)
-    for (int i = 0; i < h.nFrames; ++i)
-    {
-      const double v = h.out.data[c][i];
-      s.finite = s.finite && std::isfinite(v);
-      s.peak = std::max(s.peak, std::fabs(v));
-    }
-  return s;
-}
 } // namespace
 
 // Noise at level 0.5 through every band alone and all together, at every common rate, with the
