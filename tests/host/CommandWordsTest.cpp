@@ -3,6 +3,7 @@
 // a run says about crossovers the sample rate limits.
 
 #include "tests/host/CommandFixture.h"
+#include "tests/support/FileText.h"
 
 #include <algorithm>
 #include <fstream>
@@ -10,12 +11,8 @@
 
 namespace
 {
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
+using talvo_test::FileText;
+using talvo_test::WriteText;
 size_t Count(const std::string& text, const std::string& what)
 {
   size_t n = 0;

@@ -3,6 +3,7 @@
 // when it cannot read, in its own words.
 
 #include "tests/host/CommandFixture.h"
+#include "tests/support/FileText.h"
 
 #include <sndfile.h>
 
@@ -18,17 +19,8 @@
 
 namespace
 {
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-  std::ofstream(path, std::ios::binary) << text;
-}
-
+using talvo_test::FileText;
+using talvo_test::WriteText;
 void Put32(std::string& bytes, size_t at, uint32_t v)
 {
   for (int i = 0; i < 4; ++i)

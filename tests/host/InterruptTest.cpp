@@ -3,6 +3,7 @@
 
 #include "tests/host/ChildTalvo.h"
 #include "tests/host/CommandFixture.h"
+#include "tests/support/FileText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,18 +14,9 @@ namespace
 {
 using talvo_test::ChildEnd;
 using talvo_test::ChildTalvo;
+using talvo_test::FileText;
 using talvo_test::FolderWatch;
-
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-  std::ofstream(path, std::ios::binary) << text;
-}
+using talvo_test::WriteText;
 
 std::set<std::string> Names(const std::string& folder)
 {

@@ -2,6 +2,7 @@
 // that says WAV; the data folder a relative --data-home names; names that hold control characters.
 
 #include "tests/host/CommandFixture.h"
+#include "tests/support/FileText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,17 +14,8 @@
 
 namespace
 {
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-  std::ofstream(path, std::ios::binary) << text;
-}
-
+using talvo_test::FileText;
+using talvo_test::WriteText;
 uint32_t Word32At(const std::string& bytes, size_t at)
 {
   uint32_t v = 0;

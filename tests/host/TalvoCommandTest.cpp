@@ -1,5 +1,6 @@
 #include "tests/host/CommandFixture.h"
 #include "tests/host/InProcessReference.h"
+#include "tests/support/FileText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,17 +12,8 @@
 
 namespace
 {
-std::string FileText(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text)
-{
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using talvo_test::FileText;
+using talvo_test::WriteText;
 } // namespace
 
 TEST_F(TalvoCommand, ProcessedFileEqualsThePluginClassRunInProcess)

@@ -6,6 +6,7 @@
 #include "tests/host/ChildTalvo.h"
 #include "tests/host/StateFileValue.h"
 #include "tests/support/EditorRig.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TiedChild.h"
 #include "tests/support/XvfbServer.h"
@@ -252,12 +253,6 @@ double StateValue(const std::string& path, int paramIdx)
 {
   return StateFileValue(path, paramIdx);
 }
-
-std::string ReadText(const std::string& path)
-{
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
@@ -278,7 +273,7 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   Person person;
   ASSERT_NE(person.dpy, nullptr);
   const Window win = person.FindEditor();
-  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_NE(win, 0u) << talvo_test::FileText(dir + "/errors.txt");
   EXPECT_EQ(person.Attributes(win).width, 548);
   EXPECT_EQ(person.Attributes(win).height, 520);
   // The editor drawn in the window (which starts black): the background where the menu's
@@ -347,7 +342,7 @@ TEST(EditorWindow, APersonUsesTheEditorAndClosingTheWindowSavesTheState)
   EXPECT_LE(std::abs(person.Attributes(win).height - 520), 2);
 
   person.Close(win);
-  ASSERT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
+  ASSERT_EQ(talvo.Wait(8000), 0) << talvo_test::FileText(dir + "/errors.txt");
   EXPECT_EQ(StateValue(state, kToggleTooltips), 0.0);
   EXPECT_EQ(StateValue(state, kEnableKeyboardControl), 1.0);
   EXPECT_EQ(StateValue(state, kLFMute), 1.0) << "the key reached the shortcuts";
@@ -365,10 +360,10 @@ TEST(EditorWindow, ClosingWithoutAStateFileWritesNothing)
   ASSERT_TRUE(talvo.Started());
   Person person;
   const Window win = person.FindEditor();
-  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_NE(win, 0u) << talvo_test::FileText(dir + "/errors.txt");
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
-  EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+  EXPECT_EQ(talvo_test::FileText(dir + "/errors.txt"), "");
 }
 
 TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
@@ -385,7 +380,7 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   ASSERT_TRUE(talvo.Started());
   Person person;
   const Window win = person.FindEditor();
-  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_NE(win, 0u) << talvo_test::FileText(dir + "/errors.txt");
   ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
   const uint32_t background = person.Pixel(win, tooltips.MW(), tooltips.MH());
   person.Click(win, 47, 108);
@@ -395,13 +390,13 @@ TEST(EditorWindow, AnAddressThatCannotBeOpenedForWantOfXdgOpenGetsOneLine)
   const std::string said =
       "OpenURL: cannot open https://quillmarsh.example/products/TALVO#Changelog: xdg-open "
       "is not installed (Debian's xdg-utils has it)\n";
-  EXPECT_TRUE(WaitFor([&] { return ReadText(dir + "/errors.txt") == said; }))
-      << ReadText(dir + "/errors.txt");
+  EXPECT_TRUE(WaitFor([&] { return talvo_test::FileText(dir + "/errors.txt") == said; }))
+      << talvo_test::FileText(dir + "/errors.txt");
   // The editor goes on: the menu closed, and the window closes as ever.
   EXPECT_TRUE(WaitFor([&] { return person.Pixel(win, tooltips.MW(), tooltips.MH()) == background; }));
   person.Close(win);
   EXPECT_EQ(talvo.Wait(8000), 0);
-  EXPECT_EQ(ReadText(dir + "/errors.txt"), said);
+  EXPECT_EQ(talvo_test::FileText(dir + "/errors.txt"), said);
 }
 
 TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepaintsBeneathIt)
@@ -420,7 +415,7 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
   ASSERT_TRUE(talvo.Started());
   Person person;
   const Window win = person.FindEditor();
-  ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+  ASSERT_NE(win, 0u) << talvo_test::FileText(dir + "/errors.txt");
   ASSERT_TRUE(
       WaitFor([&] { return person.Pixel(win, menuX, menuY) != 0 && person.Pixel(win, 47, 108) != 0; }));
   // The editor as it is, without the menu: at the point in the menu and over the middle.
@@ -477,7 +472,7 @@ TEST(EditorWindow, TheAboutBoxShowsOverTheEditorWithoutTheMenuAndTheEditorRepain
       [&](const XEvent& e) { return e.type == DestroyNotify && e.xdestroywindow.window == box; }, ev))
       << "OK closed the box";
   person.Close(win);
-  EXPECT_EQ(talvo.Wait(8000), 0) << ReadText(dir + "/errors.txt");
+  EXPECT_EQ(talvo.Wait(8000), 0) << talvo_test::FileText(dir + "/errors.txt");
 }
 
 TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
@@ -495,7 +490,7 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
     ASSERT_TRUE(talvo.Started());
     Person person;
     const Window win = person.FindEditor();
-    ASSERT_NE(win, 0u) << ReadText(dir + "/errors.txt");
+    ASSERT_NE(win, 0u) << talvo_test::FileText(dir + "/errors.txt");
     // A setting made in the window: LF solo, drawn on once the editor has taken it.
     ASSERT_TRUE(WaitFor([&] { return person.Pixel(win, 47, 108) != 0; }));
     const uint32_t soloOn = LookAfterClick(88, 272);
@@ -506,6 +501,6 @@ TEST(EditorWindow, ASignalClosesTheViewAndSavesTheStateAsClosingTheWindowDoes)
     const talvo_test::ChildEnd end = talvo.Wait();
     EXPECT_EQ(end.exitStatus, 128 + signal) << "ended by signal " << end.signal;
     EXPECT_EQ(StateValue(state, kLFSolo), 1.0) << "the setting made is saved";
-    EXPECT_EQ(ReadText(dir + "/errors.txt"), "");
+    EXPECT_EQ(talvo_test::FileText(dir + "/errors.txt"), "");
   }
 }
